@@ -1,6 +1,7 @@
 #include "ir/IrMerge.h"
 #include "ir/WavReader.h"
 
+#include <QFile>
 #include <QtEndian>
 #include <QtTest>
 
@@ -116,6 +117,8 @@ private slots:
     void mirrowTakes703Of773();
     void everyRuleKeepsImageLength_data();
     void everyRuleKeepsImageLength();
+    void catalogueImages_data();
+    void catalogueImages();
     void chunkLayouts_data();
     void chunkLayouts();
     void stereoTakesFirstChannel();
@@ -276,6 +279,43 @@ void TestWav::everyRuleKeepsImageLength()
     QVERIFY2(merged.ok(), qPrintable(merged.error));
     QCOMPARE(merged.text.size(), image.size());
     QCOMPARE(merged.text.mid(blockStartByte * 2, blockBytes * 2), expectedWords(data, rule->taps));
+}
+
+void TestWav::catalogueImages_data()
+{
+    QTest::addColumn<QString>("effect");
+    QTest::addColumn<QString>("resource");
+
+    QTest::newRow("Basic") << "Basic IR Loader" << ":/res/BASIC_IR_LOADER";
+    QTest::newRow("EQ") << "IR Loader + EQ" << ":/res/IR_LOADER_PLUS_EQ";
+    QTest::newRow("Mirrow") << "Mirrow + IR Loader" << ":/res/MIRROW_PLUS_IR_LOADER";
+    QTest::newRow("Zarp") << "Zarp + IR Loader" << ":/res/ZARP_PLUS_IR_LOADER";
+}
+
+void TestWav::catalogueImages()
+{
+    QFETCH(QString, effect);
+    QFETCH(QString, resource);
+
+    QFile file(resource);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(resource));
+    const QString image = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n')).first().trimmed();
+    const auto rule = IrMerge::ruleFor(effect);
+    QVERIFY(rule);
+
+    // The shipped image holds a unit impulse exactly where the words go.
+    const QString block = image.mid(rule->prefixLength, rule->blockLength());
+    QCOMPARE(block, QStringLiteral("FF800000") + QString(rule->blockLength() - 8, QLatin1Char('0')));
+
+    const QByteArray data = pcm24(rampSamples(rule->samplesTaken));
+    const IrMerge::Result words =
+        IrMerge::convertIrData(WavReader::read(canonical24(data)).firstChannelSamples24, rule->taps);
+    const IrMerge::Result merged = IrMerge::merge(image, words.text, *rule);
+    QVERIFY2(merged.ok(), qPrintable(merged.error));
+    QCOMPARE(merged.text.size(), image.size());
+    QCOMPARE(merged.text.mid(rule->prefixLength, rule->blockLength()), expectedWords(data, rule->taps));
+    QCOMPARE(merged.text.left(rule->prefixLength), image.left(rule->prefixLength));
+    QCOMPARE(merged.text.mid(rule->suffixStart - 1), image.mid(rule->suffixStart - 1));
 }
 
 void TestWav::chunkLayouts_data()

@@ -25,8 +25,7 @@ QStringList splitLines(const QString &text)
 
 QString plural(int count, const char *singular, const char *pluralForm)
 {
-    return QString::number(count) + u' '
-           + QLatin1StringView(count == 1 ? singular : pluralForm);
+    return QString::number(count) + u' ' + QLatin1StringView(count == 1 ? singular : pluralForm);
 }
 
 } // namespace
@@ -61,7 +60,7 @@ QStringList ControlDescriptor::rowLogLines(int index) const
         return {switchOffText.at(index), switchOnText.at(index)};
     case Kind::Selector: {
         const QString &line = parameterLine.at(index);
-        QStringList lines{line.mid(line.indexOf(u';') + 1)};
+        QStringList lines {line.mid(line.indexOf(u';') + 1)};
         lines << multiSwitchPositionTexts.at(index);
         return lines;
     }
@@ -90,17 +89,19 @@ ControlDescriptor::ParseResult ControlDescriptor::parse(const QString &text)
     ControlDescriptor d;
     d.header = lines.first();
     if (d.header.size() != 3 && d.header.size() != 4) {
-        return failure(QStringLiteral("The control descriptor's header \"%1\" is %2 long; it must be "
-                                      "3 or 4 characters")
-                           .arg(d.header, plural(int(d.header.size()), "character", "characters")));
+        return failure(
+            QStringLiteral("The control descriptor's header \"%1\" is %2 long; it must be "
+                           "3 or 4 characters")
+                .arg(d.header, plural(int(d.header.size()), "character", "characters")));
     }
     int counts[4] = {0, 0, 0, 0};
     for (int i = 0; i < d.header.size(); ++i) {
         counts[i] = hexDigitValue(d.header.at(i));
         if (counts[i] < 0) {
-            return failure(QStringLiteral("The control descriptor's header \"%1\" holds \"%2\", which "
-                                          "is not a hexadecimal digit 0-9 or A-F")
-                               .arg(d.header, QString(d.header.at(i))));
+            return failure(
+                QStringLiteral("The control descriptor's header \"%1\" holds \"%2\", which "
+                               "is not a hexadecimal digit 0-9 or A-F")
+                    .arg(d.header, QString(d.header.at(i))));
         }
     }
     d.hasReadbackCount = d.header.size() == 4;
@@ -111,7 +112,8 @@ ControlDescriptor::ParseResult ControlDescriptor::parse(const QString &text)
     d.numParameters = d.numPots + d.numSwitches + d.numMultiSwitches;
 
     if (d.numPots == 0)
-        return failure(QStringLiteral("The control descriptor declares no knob; at least one is needed"));
+        return failure(
+            QStringLiteral("The control descriptor declares no knob; at least one is needed"));
     if (d.numParameters > MaxControls) {
         return failure(QStringLiteral("The control descriptor declares %1 controls; at most %2 are "
                                       "supported")
@@ -119,10 +121,11 @@ ControlDescriptor::ParseResult ControlDescriptor::parse(const QString &text)
                            .arg(MaxControls));
     }
     if (d.numReadbacks > MaxReadbacks) {
-        return failure(QStringLiteral("The control descriptor declares %1 readbacks; at most %2 are "
-                                      "supported")
-                           .arg(d.numReadbacks)
-                           .arg(MaxReadbacks));
+        return failure(
+            QStringLiteral("The control descriptor declares %1 readbacks; at most %2 are "
+                           "supported")
+                .arg(d.numReadbacks)
+                .arg(MaxReadbacks));
     }
     const int needed = d.numParameters + d.numReadbacks;
     const int available = int(lines.size()) - 1;
@@ -146,17 +149,19 @@ ControlDescriptor::ParseResult ControlDescriptor::parse(const QString &text)
         QStringList positions;
         if (i >= d.numPots + d.numSwitches) {
             if (!line.contains(u';')) {
-                return failure(QStringLiteral("Line %1 of the control descriptor: the selector \"%2\" "
-                                              "has no position (no \";\")")
-                                   .arg(QString::number(i + 2), line));
+                return failure(
+                    QStringLiteral("Line %1 of the control descriptor: the selector \"%2\" "
+                                   "has no position (no \";\")")
+                        .arg(QString::number(i + 2), line));
             }
             SelectorTexts selector = splitSelectorLine(line);
             if (selector.positions.size() > MaxSelectorPositions) {
-                return failure(QStringLiteral("Line %1 of the control descriptor: the selector \"%2\" "
-                                              "has %3 positions; at most %4 are supported")
-                                   .arg(QString::number(i + 2), selector.name,
-                                        QString::number(selector.positions.size()),
-                                        QString::number(MaxSelectorPositions)));
+                return failure(
+                    QStringLiteral("Line %1 of the control descriptor: the selector \"%2\" "
+                                   "has %3 positions; at most %4 are supported")
+                        .arg(QString::number(i + 2), selector.name,
+                             QString::number(selector.positions.size()),
+                             QString::number(MaxSelectorPositions)));
             }
             name = selector.name;
             positions = selector.positions;

@@ -65,7 +65,10 @@ QString foundText(const QByteArray &line)
 class LineReader
 {
 public:
-    explicit LineReader(const QList<QByteArray> &lines) : m_lines(lines) {}
+    explicit LineReader(const QList<QByteArray> &lines)
+        : m_lines(lines)
+    {
+    }
 
     bool failed() const { return !m_error.isEmpty(); }
     const QString &error() const { return m_error; }
@@ -146,7 +149,7 @@ std::optional<RawHeader> readHeader(LineReader &reader)
     const auto count = reader.hex(2, 2, QStringLiteral("number of parameters"));
     if (reader.failed())
         return std::nullopt;
-    return RawHeader{*number, *version, *count};
+    return RawHeader {*number, *version, *count};
 }
 
 } // namespace
@@ -207,9 +210,10 @@ PresetFile::Result PresetFile::parse(const QByteArray &fileBytes, int expectedRe
     }
     const int n = int(raw->count);
     if (n > MaxParameters) {
-        result.error = QStringLiteral("Line 3 (number of parameters): %1 parameters, at most %2 are "
-                                      "supported")
-                           .arg(QString::number(n), QString::number(MaxParameters));
+        result.error
+            = QStringLiteral("Line 3 (number of parameters): %1 parameters, at most %2 are "
+                             "supported")
+                  .arg(QString::number(n), QString::number(MaxParameters));
         return result;
     }
     const int r = qMax(0, expectedReadbacks);
@@ -219,18 +223,18 @@ PresetFile::Result PresetFile::parse(const QByteArray &fileBytes, int expectedRe
     data.effectVersion = quint8(raw->version);
     int index = 3;
     for (int i = 0; i < n; ++i) {
-        const auto field =
-            reader.hex(index++, 8, QStringLiteral("value of parameter %1").arg(i + 1));
+        const auto field
+            = reader.hex(index++, 8, QStringLiteral("value of parameter %1").arg(i + 1));
         data.valueFields << field.value_or(0);
     }
     for (int i = 0; i < n; ++i) {
-        const auto code =
-            reader.hex(index++, 2, QStringLiteral("assignment of parameter %1").arg(i + 1));
+        const auto code
+            = reader.hex(index++, 2, QStringLiteral("assignment of parameter %1").arg(i + 1));
         data.assignments << int(code.value_or(0));
     }
     for (int i = 0; i < n; ++i) {
-        const auto on =
-            reader.flag(index++, QStringLiteral("reverse flag of parameter %1").arg(i + 1));
+        const auto on
+            = reader.flag(index++, QStringLiteral("reverse flag of parameter %1").arg(i + 1));
         data.reverse << on.value_or(false);
     }
     for (int k = 0; k < r; ++k) {

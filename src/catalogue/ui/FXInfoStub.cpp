@@ -1,0 +1,3 @@
+// Placeholder until the information window is built.
+#include "tformFXInfo.h"
+void tformFXInfo::showDescription() {}

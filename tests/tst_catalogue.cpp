@@ -559,7 +559,8 @@ void TestCatalogue::loadFailureKeepsList()
     dialogs.reset();
     QVERIFY(!catalogue.read_file_from_stream(""));
     QVERIFY(!catalogue.read_file_from_stream("catalogue/GAIN"));
-    QCOMPARE(dialogs.informations.size(), 2);
+    QVERIFY(!catalogue.read_file_from_stream(".."));
+    QCOMPARE(dialogs.informations.size(), 3);
     QCOMPARE(catalogue.resourceLines, gain);
 }
 

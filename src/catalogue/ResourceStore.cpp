@@ -1,6 +1,7 @@
 #include "ResourceStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 QString ResourceStore::path(const QString &name)
 {
@@ -10,19 +11,12 @@ QString ResourceStore::path(const QString &name)
 std::optional<QByteArray> ResourceStore::load(const QString &name, QString *error)
 {
     const QString upper = name.toUpper();
-    // An empty name or one with a path separator would address the resource
-    // tree itself rather than a resource.
-    if (upper.isEmpty() || upper.contains(QLatin1Char('/'))) {
+    if (!exists(upper)) {
         if (error)
             *error = QStringLiteral("Resource %1 not found").arg(upper);
         return std::nullopt;
     }
     QFile file(path(upper));
-    if (!file.exists()) {
-        if (error)
-            *error = QStringLiteral("Resource %1 not found").arg(upper);
-        return std::nullopt;
-    }
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = QStringLiteral("Resource %1 cannot be read: %2").arg(upper, file.errorString());
@@ -33,8 +27,11 @@ std::optional<QByteArray> ResourceStore::load(const QString &name, QString *erro
 
 bool ResourceStore::exists(const QString &name)
 {
+    // A name with a path separator, or "." and "..", would reach into the
+    // resource tree rather than name one resource.
     const QString upper = name.toUpper();
-    return !upper.isEmpty() && !upper.contains(QLatin1Char('/')) && QFile::exists(path(upper));
+    return !upper.isEmpty() && !upper.contains(QLatin1Char('/'))
+           && QFileInfo(path(upper)).isFile();
 }
 
 QStringList splitResourceLines(const QByteArray &data)

@@ -1,0 +1,3 @@
+// Placeholder until the flashing sequence is built.
+#include "TformFirmwareUpgrade.h"
+void TformFirmwareUpgrade::btnUpgradeFirmwareClick() {}

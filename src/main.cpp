@@ -1,0 +1,56 @@
+#include "link/Clock.h"
+#include "link/SerialPortBackend.h"
+#include "shell/ui/DesktopPlatform.h"
+#include "shell/ui/EditorApp.h"
+#include "shell/ui/WidgetDialogs.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+#if __has_include("sim/SimulatedBackend.h")
+#include "sim/SimulatedBackend.h"
+#define STRELLX_HAVE_SIM 1
+#endif
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Strell X Editor"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Strell X Editor"));
+    QApplication::setOrganizationName(QStringLiteral("Tavrin"));
+    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                            .arg(STRELLX_VERSION_MAJOR)
+                                            .arg(STRELLX_VERSION_MINOR)
+                                            .arg(STRELLX_VERSION_PATCH));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Editor of the Strell X effects pedal"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    QCommandLineOption simulate(QStringLiteral("simulate"),
+                                QStringLiteral("List a simulated pedal beside any attached bridges."));
+    QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Also list this serial port as a bridge."),
+                            QStringLiteral("PATH"));
+    parser.addOption(simulate);
+    parser.addOption(port);
+    parser.process(app);
+
+    RealClock clock;
+    WidgetDialogs dialogs;
+    DesktopPlatform platform;
+    std::vector<std::shared_ptr<UsbBackend>> backends;
+    backends.push_back(std::make_shared<SerialPortBackend>());
+    if (parser.isSet(port))
+        backends.push_back(std::make_shared<SerialPortBackend>(parser.value(port)));
+#ifdef STRELLX_HAVE_SIM
+    std::shared_ptr<SimulatedBackend> sim;
+    if (parser.isSet(simulate)) {
+        sim = std::make_shared<SimulatedBackend>(clock);
+        backends.push_back(sim);
+    }
+#endif
+
+    EditorApp editor(clock, dialogs, platform, backends);
+    editor.start();
+    return app.exec();
+}

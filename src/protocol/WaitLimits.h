@@ -1,0 +1,11 @@
+#pragma once
+
+// How long the editor waits for an answer before it gives up. Generous for
+// the real device: the pedal answers within a few hundred ms, the bootloader
+// acknowledges a frame within a few ms; only the global flash erase takes
+// seconds.
+namespace WaitLimits {
+constexpr int PedalReplyMs = 2000;
+constexpr int BootloaderAckMs = 1000;
+constexpr int FlashEraseMs = 40000;
+} // namespace WaitLimits

@@ -1,0 +1,58 @@
+// Placeholders for main-window handlers whose subsystems are not built yet.
+// Each moves to its subsystem's source file when it is built.
+#include "TformMain.h"
+
+// unsolicited pedal events
+void TformMain::Timer_USB_readTimer() {}
+void TformMain::ReadPedalEvents() {}
+void TformMain::ShowPedalBank(int) {}
+void TformMain::ShowEffectFromPedalList(int) {}
+void TformMain::ApplyPedalControlChange(const QByteArray &) {}
+// pedal settings
+void TformMain::CreateMidiChannelMenu() {}
+void TformMain::menuMIDIchannelsClickItem(QAction *) {}
+void TformMain::ShowMidiChannel() {}
+void TformMain::menuModePresetClick() {}
+void TformMain::menuModeBankClick() {}
+void TformMain::SetBankMode() {}
+void TformMain::SetPresetMode() {}
+void TformMain::btnStoreSettingsOnPedalClick() {}
+void TformMain::menuEraseSettingsClick() {}
+void TformMain::btnRequestClick() {}
+void TformMain::doAutomaticRequest() {}
+bool TformMain::RequestSettings() { return false; }
+void TformMain::TimerAutoRequestTimer() {}
+// catalogue
+void TformMain::create_categories() {}
+void TformMain::categoryClick(int) {}
+void TformMain::get_effects_name() {}
+void TformMain::move_up_or_down(int) {}
+void TformMain::effetto_cliccato(QListWidgetItem *) {}
+void TformMain::btnUploadClick() {}
+void TformMain::btnOpenEffectClick() {}
+void TformMain::getEffectFromPedal() {}
+bool TformMain::checkEffectReply(const QByteArray &) { return false; }
+bool TformMain::getEffectNameFromList() { return false; }
+void TformMain::showStoredEffect(ShowVariant) {}
+bool TformMain::search_effect_name(int) { return false; }
+bool TformMain::showParameterWindow(const QString &) { return false; }
+void TformMain::btnGetFXInfoClick() {}
+// presets and impulse responses
+void TformMain::menuSaveConfigurationClick() {}
+void TformMain::menuLoadConfigurationClick() {}
+void TformMain::menuLoadIRClick() {}
+// firmware
+void TformMain::menuFirmwareUpgradeModeClick() {}
+void TformMain::menuStartFirmwareUpgradeClick() {}
+void TformMain::chkFirmwareUpgradeModeChange() {}
+void TformMain::StartFirmwareUpgrade() {}
+// updates and looks
+void TformMain::checkmostrecentversiononwebsite() {}
+void TformMain::OpenURL(const QString &) {}
+void TformMain::menuSupportClick() {}
+void TformMain::menuShowUpdateMsgClick() {}
+void TformMain::menuUpdateNowClick() {}
+void TformMain::BuildLookMenu() {}
+void TformMain::menuLookClickItem(QAction *) {}
+void TformMain::LoadSavedStyle() {}
+bool TformMain::applyStyle(int) { return false; }

@@ -24,7 +24,13 @@ public:
     QList<UsbDeviceInfo> devices() override;
     std::unique_ptr<UsbDevice> open(const QByteArray &serialNumber, FtStatus &status) override;
 
-    SimulatedPedal &pedal() { return m_pedal; }
+    // The pedal as it is now: the simulation is first brought up to the
+    // clock's present, so its state reflects everything already sent.
+    SimulatedPedal &pedal()
+    {
+        m_bridge.advance();
+        return m_pedal;
+    }
     SimulatedBridge &bridge() { return m_bridge; }
     bool isOpen() const { return m_open; }
 

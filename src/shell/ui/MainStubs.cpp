@@ -23,18 +23,6 @@ void TformMain::doAutomaticRequest() {}
 bool TformMain::RequestSettings() { return false; }
 void TformMain::TimerAutoRequestTimer() {}
 // catalogue
-void TformMain::create_categories() {}
-void TformMain::categoryClick(int) {}
-void TformMain::get_effects_name() {}
-void TformMain::move_up_or_down(int) {}
-void TformMain::effetto_cliccato(QListWidgetItem *) {}
-void TformMain::btnUploadClick() {}
-void TformMain::btnOpenEffectClick() {}
-void TformMain::getEffectFromPedal() {}
-bool TformMain::checkEffectReply(const QByteArray &) { return false; }
-bool TformMain::getEffectNameFromList() { return false; }
-void TformMain::showStoredEffect(ShowVariant) {}
-bool TformMain::search_effect_name(int) { return false; }
 bool TformMain::showParameterWindow(const QString &) { return false; }
 void TformMain::btnGetFXInfoClick() {}
 // presets and impulse responses

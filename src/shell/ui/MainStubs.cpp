@@ -25,10 +25,6 @@ void TformMain::TimerAutoRequestTimer() {}
 // catalogue
 bool TformMain::showParameterWindow(const QString &) { return false; }
 void TformMain::btnGetFXInfoClick() {}
-// presets and impulse responses
-void TformMain::menuSaveConfigurationClick() {}
-void TformMain::menuLoadConfigurationClick() {}
-void TformMain::menuLoadIRClick() {}
 // firmware
 void TformMain::menuFirmwareUpgradeModeClick() {}
 void TformMain::menuStartFirmwareUpgradeClick() {}

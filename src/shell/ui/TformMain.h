@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class ToggleSwitch;
 class TformFirmwareUpgrade;
@@ -121,6 +122,12 @@ public:
     void menuSaveConfigurationClick();
     void menuLoadConfigurationClick();
     void menuLoadIRClick();
+    // Save dialog in the preset folder; writes the bytes whole or not at all.
+    // True when the file was written.
+    bool SaveTextWithDialog(const QByteArray &TextContent, const QString &NameOfFile);
+    // Open dialog in the preset folder; the file's bytes, nullopt when the
+    // dialog was cancelled or the file could not be read (the user was told).
+    std::optional<QByteArray> LoadTextWithDialog();
 
     // --- firmware upgrade
     void menuFirmwareUpgradeModeClick();

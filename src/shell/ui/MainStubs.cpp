@@ -24,19 +24,8 @@ bool TformMain::RequestSettings() { return false; }
 void TformMain::TimerAutoRequestTimer() {}
 // catalogue
 bool TformMain::showParameterWindow(const QString &) { return false; }
-void TformMain::btnGetFXInfoClick() {}
 // firmware
 void TformMain::menuFirmwareUpgradeModeClick() {}
 void TformMain::menuStartFirmwareUpgradeClick() {}
 void TformMain::chkFirmwareUpgradeModeChange() {}
 void TformMain::StartFirmwareUpgrade() {}
-// updates and looks
-void TformMain::checkmostrecentversiononwebsite() {}
-void TformMain::OpenURL(const QString &) {}
-void TformMain::menuSupportClick() {}
-void TformMain::menuShowUpdateMsgClick() {}
-void TformMain::menuUpdateNowClick() {}
-void TformMain::BuildLookMenu() {}
-void TformMain::menuLookClickItem(QAction *) {}
-void TformMain::LoadSavedStyle() {}
-bool TformMain::applyStyle(int) { return false; }

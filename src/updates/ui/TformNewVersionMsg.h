@@ -21,6 +21,8 @@ public:
     void btnLaunchUpdateClick();
     void btnSeeWhatsNewClick();
     void CheckBox1Change();
+    // Starts the updater elevated with the package and the editor's own path.
+    void LaunchUpdater(const QString &updaterPath, const QString &packagePath, const QString &editorPath);
 
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;

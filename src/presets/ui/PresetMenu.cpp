@@ -36,6 +36,9 @@ void TformMain::menuSaveConfigurationClick()
         return;
     }
 
+    // A request already waiting for the pedal owns the flag and the reply.
+    if (m_ctx.state.requestInProgress)
+        return;
     // The file records what the pedal holds now, so the settings are read
     // back first; the controls set by the read-back must send nothing.
     m_ctx.state.requestInProgress = true;
@@ -81,10 +84,12 @@ bool TformMain::SaveTextWithDialog(const QByteArray &TextContent, const QString 
         path += QStringLiteral(".txt");
 
     // Written beside the target and renamed over it only when complete, so a
-    // failed save leaves any earlier file as it was.
+    // failed save leaves any earlier file as it was. Unbuffered, because an
+    // error of the buffer's flush at commit goes unnoticed and the partial
+    // file would replace the old one.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(TextContent) != TextContent.size()
-        || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        || file.write(TextContent) != TextContent.size() || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         m_ctx.dialogs.information(QStringLiteral("Error saving file: ") + reason);

@@ -1,0 +1,264 @@
+// Uploading the selected effect: bypass, then the whole image in one write,
+// in preset mode or into an FX bank, and the refusals of anything that is not
+// a complete effect image.
+#include "support/EditorFixture.h"
+
+#include "catalogue/ResourceStore.h"
+#include "ir/ui/TformImpulseResponse.h"
+#include "protocol/Communication.h"
+#include "shell/RunState.h"
+#include "shell/ui/TformMain.h"
+#include "sim/SimulatedBackend.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+constexpr int Gain = 0, ImpulseResponse = 5;
+const QByteArray BypassOn("\x0D\x01", 2);
+
+QString catalogueImage(const QString &name)
+{
+    const QStringList lines =
+        splitResourceLines(ResourceStore::load(format_resource_name(name)).value_or(QByteArray()));
+    return lines.value(0);
+}
+
+// The editor linked to the simulated pedal, which holds "Analog Delay".
+struct LinkedEditor
+{
+    LinkedEditor()
+    {
+        sim = std::make_shared<SimulatedBackend>(fixture.clock);
+        sim->pedal().setStoredEffect(5, 3);
+        fixture.app->transport.addBackend(sim);
+        fixture.start();
+        main = fixture.app->main;
+        main->menuScanClick();
+        fixture.dialogs.reset();
+        sim->bridge().clearRecording();
+        fixture.app->log.clear();
+    }
+
+    void select(int category, const QString &effect)
+    {
+        main->categoryClick(category);
+        const QList<QListWidgetItem *> rows = main->lstEffects->findItems(effect, Qt::MatchExactly);
+        QVERIFY2(!rows.isEmpty(), qPrintable(effect));
+        main->effetto_cliccato(rows.first());
+        fixture.dialogs.reset();
+        fixture.app->log.clear();
+        sim->bridge().clearRecording();
+    }
+
+    QList<QByteArray> writes() const
+    {
+        QList<QByteArray> all;
+        for (const SimulatedBridge::WriteCall &call : sim->writeCalls())
+            all << call.bytes;
+        return all;
+    }
+
+    EditorFixture fixture;
+    std::shared_ptr<SimulatedBackend> sim;
+    TformMain *main = nullptr;
+};
+
+} // namespace
+
+class TestUpload : public QObject
+{
+    Q_OBJECT
+private slots:
+    void presetUploadSendsImageAsStored();
+    void bankUploadPutsBankCodeFirst_data();
+    void bankUploadPutsBankCodeFirst();
+    void declinedUploadSendsNothing_data();
+    void declinedUploadSendsNothing();
+    void impulseResponseUploadSendsMergedImage();
+    void refusesIncompleteImages_data();
+    void refusesIncompleteImages();
+};
+
+void TestUpload::presetUploadSendsImageAsStored()
+{
+    LinkedEditor e;
+    e.select(Gain, QStringLiteral("Velvet Boost"));
+    const QString image = catalogueImage(QStringLiteral("Velvet Boost"));
+    QVERIFY(image.size() > 257);
+    const QByteArray bytes = Communication::Hex2String(image);
+
+    e.main->btnUploadClick();
+
+    QCOMPARE(e.fixture.dialogs.confirmations, QStringList{QStringLiteral("Upload the selected effect?")});
+    QCOMPARE(e.fixture.dialogs.informations, QStringList());
+    const QList<SimulatedBridge::WriteCall> calls = e.sim->writeCalls();
+    QCOMPARE(calls.size(), 2);
+    QCOMPARE(calls.at(0).bytes, BypassOn);
+    QCOMPARE(calls.at(1).bytes, bytes);
+    QVERIFY(calls.at(1).atUs - calls.at(0).atUs >= 40'000);
+
+    const QStringList log = e.fixture.app->log.lines();
+    const QStringList expected = {QStringLiteral("resource name: Velvet_Boost"), image.left(257),
+                                  QStringLiteral("size: %1").arg(bytes.size()),
+                                  QStringLiteral("num of bytes: %1").arg(bytes.size()),
+                                  QStringLiteral("write to device")};
+    for (const QString &line : expected)
+        QVERIFY2(log.contains(line), qPrintable(line.left(60)));
+    QVERIFY(log.indexOf(expected.at(1)) < log.indexOf(expected.at(2)));
+    QVERIFY(log.indexOf(expected.at(3)) < log.indexOf(expected.at(4)));
+    QCOMPARE(e.main->lblStatus->text(), QStringLiteral("Uploading..."));
+    QVERIFY(e.main->Timer_USB_read->isActive());
+
+    // The pedal stores the image and says so; the read pump shows it.
+    e.fixture.run(500);
+    e.main->Timer_USB_readTimer();
+    QCOMPARE(e.main->lblStatus->text(), QStringLiteral("Upload complete"));
+    QVERIFY(e.main->TimerAutoRequest->isActive());
+    QCOMPARE(e.sim->pedal().imagesReceived(), 1);
+    QCOMPARE(e.sim->pedal().effectImage(), bytes);
+    QVERIFY(e.sim->pedal().bypassed());
+}
+
+void TestUpload::bankUploadPutsBankCodeFirst_data()
+{
+    QTest::addColumn<int>("bank");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("Bank I") << 0 << QStringLiteral("0E");
+    QTest::newRow("Bank II") << 1 << QStringLiteral("0F");
+    QTest::newRow("Bank III") << 2 << QStringLiteral("10");
+}
+
+void TestUpload::bankUploadPutsBankCodeFirst()
+{
+    QFETCH(int, bank);
+    QFETCH(QString, code);
+
+    LinkedEditor e;
+    e.fixture.app->state.bankMode = true;
+    e.main->lblBankNum->setEnabled(true);
+    QRadioButton *radios[] = {e.main->rdbtnBank1, e.main->rdbtnBank2, e.main->rdbtnBank3};
+    radios[bank]->setChecked(true);
+    e.select(Gain, QStringLiteral("Velvet Boost"));
+    QByteArray expected = Communication::Hex2String(catalogueImage(QStringLiteral("Velvet Boost")));
+    expected[0] = char(code.toInt(nullptr, 16));
+
+    e.main->btnUploadClick();
+
+    QCOMPARE(e.writes(), (QList<QByteArray>{BypassOn, expected}));
+    QCOMPARE(e.main->bankCode, code);
+    QVERIFY(e.fixture.app->log.lines().contains(code + catalogueImage(QStringLiteral("Velvet Boost")).mid(2, 255)));
+    e.fixture.run(500);
+    e.sim->bridge().advance();
+    QVERIFY(e.sim->pedal().bankMode());
+    QCOMPARE(e.sim->pedal().bankOrPresetNumber(), bank);
+}
+
+void TestUpload::declinedUploadSendsNothing_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("No") << int(UserDialogs::Answer::No);
+    QTest::newRow("closed") << int(UserDialogs::Answer::Closed);
+}
+
+void TestUpload::declinedUploadSendsNothing()
+{
+    QFETCH(int, answer);
+    LinkedEditor e;
+    e.select(Gain, QStringLiteral("Velvet Boost"));
+    const QString status = e.main->lblStatus->text();
+    e.fixture.dialogs.confirmAnswers = {UserDialogs::Answer(answer)};
+
+    e.main->btnUploadClick();
+
+    QCOMPARE(e.fixture.dialogs.confirmations.size(), 1);
+    QVERIFY(e.writes().isEmpty());
+    QVERIFY(e.main->Timer_USB_read->isActive());
+    QCOMPARE(e.main->lblStatus->text(), status);
+}
+
+void TestUpload::impulseResponseUploadSendsMergedImage()
+{
+    LinkedEditor e;
+    e.select(ImpulseResponse, QStringLiteral("Basic IR Loader"));
+    // A merged image differs from the catalogue's in its impulse block;
+    // any change shows that the merged one is what goes out.
+    QString merged = catalogueImage(QStringLiteral("Basic IR Loader"));
+    merged.replace(merged.size() - 8, 8, QStringLiteral("12345678"));
+    TformImpulseResponse *ir = e.fixture.app->impulseResponse;
+    ir->irEffectName = QStringLiteral("Basic IR Loader");
+    ir->irEffectImage = merged;
+
+    e.main->btnUploadClick();
+
+    QCOMPARE(e.writes(), (QList<QByteArray>{BypassOn, Communication::Hex2String(merged)}));
+    QVERIFY(e.fixture.app->log.lines().contains(QStringLiteral("file content size: %1").arg(merged.size() / 2)));
+    QVERIFY(e.fixture.dialogs.informations.isEmpty());
+}
+
+void TestUpload::refusesIncompleteImages_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("no effect selected") << QStringLiteral("none") << false;
+    QTest::newRow("no impulse response loaded") << QStringLiteral("no ir") << true;
+    QTest::newRow("impulse response of another effect") << QStringLiteral("other ir") << true;
+    QTest::newRow("odd length") << QStringLiteral("odd") << true;
+    QTest::newRow("not hexadecimal") << QStringLiteral("not hex") << true;
+    QTest::newRow("image missing") << QStringLiteral("missing") << true;
+}
+
+void TestUpload::refusesIncompleteImages()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, asks);
+
+    LinkedEditor e;
+    RunState &s = e.fixture.app->state;
+    TformImpulseResponse *ir = e.fixture.app->impulseResponse;
+    const QString irImage = catalogueImage(QStringLiteral("Basic IR Loader"));
+    if (fault == QLatin1String("none")) {
+        e.select(Gain, QStringLiteral("Velvet Boost"));
+        // FX Bank mode clears the selection and leaves the button on.
+        s.selectedEffectName.clear();
+    } else if (fault == QLatin1String("missing")) {
+        e.select(Gain, QStringLiteral("Velvet Boost"));
+        s.selectedEffectName = QStringLiteral("Not In The Catalogue");
+    } else {
+        e.select(ImpulseResponse, QStringLiteral("Basic IR Loader"));
+        if (fault == QLatin1String("other ir")) {
+            ir->irEffectName = QStringLiteral("Zarp + IR Loader");
+            ir->irEffectImage = catalogueImage(QStringLiteral("Zarp + IR Loader"));
+        } else if (fault == QLatin1String("odd")) {
+            ir->irEffectName = QStringLiteral("Basic IR Loader");
+            ir->irEffectImage = irImage.left(irImage.size() - 1);
+        } else if (fault == QLatin1String("not hex")) {
+            ir->irEffectName = QStringLiteral("Basic IR Loader");
+            ir->irEffectImage = irImage;
+            ir->irEffectImage[500] = QLatin1Char('G');
+        }
+    }
+    QVERIFY(e.main->btnUpload->isEnabled());
+    const QString status = e.main->lblStatus->text();
+
+    e.main->btnUploadClick();
+
+    // Nothing at all goes out, not even the bypass message.
+    QVERIFY(e.writes().isEmpty());
+    QCOMPARE(e.fixture.dialogs.confirmations.size(), asks ? 1 : 0);
+    QVERIFY(!e.fixture.dialogs.informations.isEmpty());
+    QVERIFY(e.main->Timer_USB_read->isActive());
+    QCOMPARE(e.main->lblStatus->text(), status);
+    QVERIFY(!e.fixture.app->log.contains(QStringLiteral("write to device")));
+    e.fixture.run(200);
+    QCOMPARE(e.sim->pedal().imagesReceived(), 0);
+}
+
+QTEST_MAIN(TestUpload)
+#include "tst_upload.moc"

@@ -1,6 +1,10 @@
 #include "TformFirmwareUpgrade.h"
 
+#include "link/D2XXUnit.h"
+#include "link/Clock.h"
 #include "shell/DiagnosticLog.h"
+#include "shell/RunState.h"
+#include "shell/UserDialogs.h"
 #include "shell/ui/TformMain.h"
 
 #include <QComboBox>
@@ -10,7 +14,7 @@
 #include <QStandardItemModel>
 
 TformFirmwareUpgrade::TformFirmwareUpgrade(AppContext &ctx, TformMain &main, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_main(main)
+    : QWidget(parent), m_ctx(ctx), m_main(main), m_sequence(ctx)
 {
     setObjectName(QStringLiteral("TformFirmwareUpgrade"));
     setWindowTitle(QStringLiteral("Firmware Upgrade"));
@@ -36,6 +40,9 @@ TformFirmwareUpgrade::TformFirmwareUpgrade(AppContext &ctx, TformMain &main, QWi
     ProgressBar1->setValue(0);
     connect(cmbFirmwareChoose, &QComboBox::currentIndexChanged, this, &TformFirmwareUpgrade::FirmwareSelect);
     connect(btnUpgradeFirmware, &QPushButton::clicked, this, &TformFirmwareUpgrade::btnUpgradeFirmwareClick);
+    m_sequence.setProgressHandler([this](FlashSequence::Phase phase, int value, int maximum) {
+        showProgress(phase, value, maximum);
+    });
 }
 
 void TformFirmwareUpgrade::showEvent(QShowEvent *event)
@@ -58,4 +65,110 @@ void TformFirmwareUpgrade::FirmwareSelect()
     firmwareNumber = text.right(1).toInt();
     m_ctx.log.PrintLine(QStringLiteral("Firmware Version: %1").arg(firmwareNumber));
     m_ctx.log.PrintLine(text);
+}
+
+void TformFirmwareUpgrade::btnUpgradeFirmwareClick()
+{
+    // The acknowledge waits keep the window alive, so a second click could
+    // otherwise start a second run in the middle of the first.
+    if (m_running)
+        return;
+    m_running = true;
+    btnUpgradeFirmware->setEnabled(false);
+    D2XXUnit &t = m_ctx.transport;
+
+    m_ctx.log.PrintLine(QStringLiteral("********************FIRMWARE UPGRADE********************"));
+    t.showTransportErrors = false;
+
+    m_sequence.clearFailure();
+    m_sequence.firmwareResourceName = firmwareResourceName;
+    m_sequence.firmwareNumber = firmwareNumber;
+    if (!m_sequence.LoadFirmwareImage()) {
+        m_ctx.dialogs.information(m_sequence.failureText());
+        resetProgressBar();
+        btnUpgradeFirmware->setEnabled(true);
+        m_running = false;
+        return;
+    }
+    m_sequence.SplitFirmwareIntoChunks();
+
+    // An FTDI bridge holds each short answer back for its latency timer
+    // (16 ms by default); with three acknowledges per chunk that would
+    // double the time the flashing takes.
+    quint8 oldLatency = 0;
+    const bool latencyKnown = t.GetUsbLatencyTimer(oldLatency) == FT_OK;
+    t.SetUsbLatencyTimer(1);
+
+    bool ok = writeAndVerify();
+    if (ok) {
+        m_ctx.clock.sleepMs(10);
+        m_ctx.dialogs.information(QStringLiteral("Firmware Upgrade Complete, device will now restart"));
+        ok = m_sequence.SendGoCommand();
+    }
+    if (latencyKnown)
+        t.SetUsbLatencyTimer(oldLatency);
+
+    if (!ok) {
+        // The link stays with the bootloader at even parity and the window
+        // stays open: the next click starts over with the erase.
+        m_ctx.dialogs.information(m_sequence.failureText());
+        resetProgressBar();
+        btnUpgradeFirmware->setEnabled(true);
+        m_running = false;
+        return;
+    }
+
+    t.SetLineSettings(D2XXUnit::LineMode::Normal);
+    t.SetUsbDataCharacteristics();
+    restoreAfterUpgrade();
+    m_running = false;
+}
+
+bool TformFirmwareUpgrade::writeAndVerify()
+{
+    return m_sequence.EraseFlash() && m_sequence.WriteFirmwareChunks()
+           && m_sequence.WriteFirmwareNumber(firmwareNumber) && m_sequence.VerifyFlash();
+}
+
+void TformFirmwareUpgrade::showProgress(FlashSequence::Phase phase, int value, int maximum)
+{
+    switch (phase) {
+    case FlashSequence::Phase::Erase:
+        // The erase gives no measure until it is done: a busy bar until then.
+        ProgressBar1->setFormat(QStringLiteral("Erasing"));
+        ProgressBar1->setRange(0, maximum);
+        break;
+    case FlashSequence::Phase::Write:
+        ProgressBar1->setFormat(QStringLiteral("Writing %p%"));
+        ProgressBar1->setMaximum(maximum);
+        break;
+    case FlashSequence::Phase::Verify:
+        ProgressBar1->setFormat(QStringLiteral("Verifying %p%"));
+        ProgressBar1->setMaximum(maximum);
+        break;
+    }
+    ProgressBar1->setValue(value);
+}
+
+void TformFirmwareUpgrade::resetProgressBar()
+{
+    ProgressBar1->setFormat(QStringLiteral("%p%"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+}
+
+void TformFirmwareUpgrade::restoreAfterUpgrade()
+{
+    btnUpgradeFirmware->setEnabled(true);
+    resetProgressBar();
+    hide();
+    TformMain &main = m_main;
+    main.menuFirmwareUpgradeMode->setChecked(false);
+    main.menuStartFirmwareUpgrade->setEnabled(false);
+    m_ctx.state.firmwareUpgradeMode = false;
+    main.btnRequest->setEnabled(true);
+    main.btnUpload->setEnabled(true);
+    main.Timer_USB_read->start();
+    main.menuStartFirmwareUpgrade->setVisible(false);
+    main.EnableEditorObjects(true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firmware/FlashSequence.h"
 #include "shell/AppContext.h"
 
 #include <QWidget>
@@ -28,10 +29,22 @@ public:
     QString firmwareResourceName;
     int firmwareNumber = 0;
 
+    // The protocol sequence and its working state (tests reach it to give
+    // other images).
+    FlashSequence &sequence() { return m_sequence; }
+    bool isUpgrading() const { return m_running; }
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    bool writeAndVerify();
+    void showProgress(FlashSequence::Phase phase, int value, int maximum);
+    void resetProgressBar();
+    void restoreAfterUpgrade();
+
     AppContext &m_ctx;
     TformMain &m_main;
+    FlashSequence m_sequence;
+    bool m_running = false;
 };

@@ -24,8 +24,3 @@ bool TformMain::RequestSettings() { return false; }
 void TformMain::TimerAutoRequestTimer() {}
 // catalogue
 bool TformMain::showParameterWindow(const QString &) { return false; }
-// firmware
-void TformMain::menuFirmwareUpgradeModeClick() {}
-void TformMain::menuStartFirmwareUpgradeClick() {}
-void TformMain::chkFirmwareUpgradeModeChange() {}
-void TformMain::StartFirmwareUpgrade() {}

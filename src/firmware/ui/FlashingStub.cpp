@@ -1,3 +1,0 @@
-// Placeholder until the flashing sequence is built.
-#include "TformFirmwareUpgrade.h"
-void TformFirmwareUpgrade::btnUpgradeFirmwareClick() {}

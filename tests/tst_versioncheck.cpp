@@ -1,0 +1,380 @@
+// The version check against a small web site on the loopback address, the
+// update-message preference, the New Version window and the updater launch.
+#include "support/EditorFixture.h"
+
+#include "shell/ui/TformMain.h"
+#include "updates/VersionRequest.h"
+#include "updates/ui/TformNewVersionMsg.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QNetworkProxy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+namespace {
+
+// A web site that answers every request with one canned HTTP answer and
+// records the request lines it got.
+class CannedSite : public QObject
+{
+public:
+    CannedSite()
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_buffers[socket] += socket->readAll();
+                    const QByteArray &request = m_buffers[socket];
+                    if (!request.contains("\r\n\r\n"))
+                        return;
+                    requestLines.append(QString::fromLatin1(request.left(request.indexOf("\r\n"))));
+                    socket->write(m_answer);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    void answer(int status, const QByteArray &reason, const QByteArray &body)
+    {
+        m_answer = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: text/plain\r\n"
+                   + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    }
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+    QStringList requestLines;
+
+private:
+    QTcpServer m_server;
+    QByteArray m_answer;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+const QString Confirmation =
+    QStringLiteral("This action will update the STRELL X Editor to the latest version. Do you want to continue?");
+
+} // namespace
+
+class TestVersionCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void check_data();
+    void check();
+    void siteUnreachable();
+    void startupPreference_data();
+    void startupPreference();
+    void showUpdateMessageItem();
+    void dontShowAgainBox();
+    void preferenceNeverRecreated();
+    void launchUpdater_data();
+    void launchUpdater();
+    void updaterPathsStayWholeArguments();
+    void webPages();
+};
+
+void TestVersionCheck::initTestCase()
+{
+    // The loopback site must be reached directly, whatever proxy the machine has.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+}
+
+void TestVersionCheck::check_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("menuText");
+    QTest::addColumn<bool>("updateNowEnabled");
+    QTest::addColumn<bool>("windowShown");
+    QTest::addColumn<QStringList>("messages");
+
+    const QString unknown = QStringLiteral("New version available: unknown (the site's answer is not a version)");
+    const QStringList notVersion{QStringLiteral(
+        "The web site's answer is not a version number, so the editor cannot tell whether an update exists.")};
+
+    QTest::newRow("newer") << 200 << QByteArray("OK") << QByteArray("1.7") << "New version available: 1.7" << true
+                           << true << QStringList();
+    QTest::newRow("same") << 200 << QByteArray("OK") << QByteArray("1.6") << "No update available" << false << false
+                          << QStringList();
+    QTest::newRow("same with trailing zero")
+        << 200 << QByteArray("OK") << QByteArray("1.6.0") << "No update available" << false << false << QStringList();
+    // Number by number: 1.5.9 is older than 1.6, though 159 > 16.
+    QTest::newRow("older, more numbers")
+        << 200 << QByteArray("OK") << QByteArray("1.5.9") << "No update available" << false << false << QStringList();
+    QTest::newRow("patch release") << 200 << QByteArray("OK") << QByteArray("1.6.1") << "New version available: 1.6.1"
+                                   << true << true << QStringList();
+    QTest::newRow("two-digit minor") << 200 << QByteArray("OK") << QByteArray("1.10")
+                                     << "New version available: 1.10" << true << true << QStringList();
+    QTest::newRow("trailing line end") << 200 << QByteArray("OK") << QByteArray("1.7\r\n")
+                                       << "New version available: 1.7" << true << true << QStringList();
+    QTest::newRow("not found") << 404 << QByteArray("Not Found") << QByteArray("<html>gone</html>")
+                               << "New version available: unknown (the site answered Not Found)" << true << false
+                               << QStringList{"Error: Not Found"};
+    QTest::newRow("server error") << 500 << QByteArray("Internal Server Error") << QByteArray("1.7")
+                                  << "New version available: unknown (the site answered Internal Server Error)"
+                                  << true << false << QStringList{"Error: Internal Server Error"};
+    QTest::newRow("notice instead of a version")
+        << 200 << QByteArray("OK") << QByteArray("Version info not available") << unknown << true << false
+        << notVersion;
+    QTest::newRow("empty body") << 200 << QByteArray("OK") << QByteArray() << unknown << true << false << notVersion;
+    QTest::newRow("html page") << 200 << QByteArray("OK") << QByteArray("<html><body>1.7</body></html>") << unknown
+                               << true << false << notVersion;
+}
+
+void TestVersionCheck::check()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, reason);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, menuText);
+    QFETCH(bool, updateNowEnabled);
+    QFETCH(bool, windowShown);
+    QFETCH(QStringList, messages);
+
+    CannedSite site;
+    site.answer(status, reason, body);
+    EditorFixture fx({}, site.base());
+    fx.start();
+    TformMain *main = fx.app->main;
+    QVERIFY(main->TimerCheckWebVersion->isActive());
+    QCOMPARE(main->currentAppVersion, QStringLiteral("1.6"));
+    QVERIFY(main->showUpdateMessage);
+
+    main->checkmostrecentversiononwebsite();
+
+    QCOMPARE(site.requestLines, QStringList{"GET /download/strellx/strell-x-version.php HTTP/1.1"});
+    QVERIFY(!main->TimerCheckWebVersion->isActive());
+    QCOMPARE(main->menuNewAppVersion->text(), menuText);
+    QCOMPARE(main->menuUpdateNow->isEnabled(), updateNowEnabled);
+    QCOMPARE(fx.app->newVersionMsg->isVisible(), windowShown);
+    QCOMPARE(fx.dialogs.informations, messages);
+    if (status == 200) {
+        // The answer is kept and logged whole, line end and all.
+        QCOMPARE(main->newAppVersion, QString::fromUtf8(body));
+        const QStringList log = fx.app->log.lines();
+        QVERIFY(log.contains(QStringLiteral("currentAppVersion: 1.6")));
+        QVERIFY(log.contains(QStringLiteral("newAppVersion: ") + QString::fromUtf8(body)));
+    } else {
+        QCOMPARE(main->newAppVersion, QString());
+    }
+    if (windowShown) {
+        TformNewVersionMsg *w = fx.app->newVersionMsg;
+        QCOMPARE(w->Label1->text(), QStringLiteral("A new version of the Strell X Editor is available"));
+        QCOMPARE(w->Label2->text(), QStringLiteral("Your version: 1.6     New version: ") + menuText.section(' ', 3));
+    }
+}
+
+void TestVersionCheck::siteUnreachable()
+{
+    // A port nobody listens on: the check ends with a message, not a hang.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+
+    EditorFixture fx({}, QStringLiteral("http://127.0.0.1:%1").arg(port));
+    fx.start();
+    fx.app->main->checkmostrecentversiononwebsite();
+    QCOMPARE(fx.dialogs.informations.size(), 1);
+    QVERIFY2(fx.dialogs.informations.first().startsWith(QStringLiteral("Cannot check for a new editor version: ")),
+             qPrintable(fx.dialogs.informations.first()));
+    QCOMPARE(fx.app->main->menuNewAppVersion->text(),
+             QStringLiteral("New version available: unknown (the site could not be reached)"));
+    QVERIFY(fx.app->main->menuUpdateNow->isEnabled());
+    QVERIFY(!fx.app->newVersionMsg->isVisible());
+
+    // The request itself says why, without a status.
+    const WebAnswer answer = VersionRequest(QStringLiteral("http://127.0.0.1:%1/x").arg(port)).get();
+    QVERIFY(!answer.answered);
+    QVERIFY(!answer.failure.isEmpty());
+    QVERIFY(!VersionRequest(QStringLiteral("not an address")).get().answered);
+}
+
+void TestVersionCheck::startupPreference_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "<missing>": no file
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("windowShown");
+    QTest::addColumn<QByteArray>("fileAfter");
+
+    QTest::newRow("missing") << QByteArray("<missing>") << true << true << QByteArray("YES");
+    QTest::newRow("YES") << QByteArray("YES") << true << true << QByteArray("YES");
+    QTest::newRow("NO") << QByteArray("NO") << false << false << QByteArray("NO");
+    QTest::newRow("lower case") << QByteArray("no") << true << true << QByteArray("no");
+    QTest::newRow("NO with line end") << QByteArray("NO\n") << true << true << QByteArray("NO\n");
+}
+
+void TestVersionCheck::startupPreference()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, checked);
+    QFETCH(bool, windowShown);
+    QFETCH(QByteArray, fileAfter);
+
+    CannedSite site;
+    site.answer(200, "OK", "1.7");
+    EditorFixture fx({}, site.base());
+    const QString path = QDir(fx.settingsFolder()).filePath(QStringLiteral("ShowMessageVersionAtStartup.txt"));
+    if (content != "<missing>")
+        writeFile(path, content);
+    fx.start();
+    QCOMPARE(fx.app->main->menuShowUpdateMsg->isChecked(), checked);
+    QCOMPARE(readFile(path), fileAfter);
+
+    fx.app->main->checkmostrecentversiononwebsite();
+    QCOMPARE(fx.app->main->menuNewAppVersion->text(), QStringLiteral("New version available: 1.7"));
+    QVERIFY(fx.app->main->menuUpdateNow->isEnabled());
+    QCOMPARE(fx.app->newVersionMsg->isVisible(), windowShown);
+}
+
+void TestVersionCheck::showUpdateMessageItem()
+{
+    EditorFixture fx;
+    fx.start();
+    TformMain *main = fx.app->main;
+    const QString path = QDir(fx.settingsFolder()).filePath(QStringLiteral("ShowMessageVersionAtStartup.txt"));
+    QCOMPARE(readFile(path), QByteArray("YES"));
+
+    main->menuShowUpdateMsg->trigger(); // unchecks
+    QVERIFY(!main->menuShowUpdateMsg->isChecked());
+    QCOMPARE(readFile(path), QByteArray("NO"));
+    QVERIFY(main->showUpdateMessage); // the running program keeps its choice
+
+    main->menuShowUpdateMsg->trigger();
+    QCOMPARE(readFile(path), QByteArray("YES"));
+}
+
+void TestVersionCheck::dontShowAgainBox()
+{
+    EditorFixture fx;
+    fx.start();
+    const QString path = QDir(fx.settingsFolder()).filePath(QStringLiteral("ShowMessageVersionAtStartup.txt"));
+    QCheckBox *box = fx.app->newVersionMsg->CheckBox1;
+    QCOMPARE(box->text(), QStringLiteral("Don't Show This Message Again"));
+
+    box->click();
+    QVERIFY(box->isChecked());
+    QCOMPARE(readFile(path), QByteArray("NO"));
+    box->click();
+    QVERIFY(!box->isChecked());
+    QCOMPARE(readFile(path), QByteArray("NO"));
+    QVERIFY(fx.app->main->showUpdateMessage);
+}
+
+void TestVersionCheck::preferenceNeverRecreated()
+{
+    // Only the program start creates the file; later choices only replace it.
+    EditorFixture fx;
+    fx.start();
+    const QString path = QDir(fx.settingsFolder()).filePath(QStringLiteral("ShowMessageVersionAtStartup.txt"));
+    QVERIFY(QFile::remove(path));
+    fx.app->main->menuShowUpdateMsg->trigger();
+    fx.app->newVersionMsg->CheckBox1->click();
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(fx.dialogs.informations.isEmpty());
+}
+
+void TestVersionCheck::launchUpdater_data()
+{
+    QTest::addColumn<bool>("fromMenu");
+    QTest::addColumn<int>("answer"); // UserDialogs::Answer
+    QTest::addColumn<bool>("elevationSucceeds");
+    QTest::addColumn<bool>("launched");
+    QTest::addColumn<QStringList>("messages");
+
+    const int yes = int(UserDialogs::Answer::Yes), no = int(UserDialogs::Answer::No),
+              closed = int(UserDialogs::Answer::Closed);
+    const QStringList failed{"Failed to launch updater. Please run as administrator."};
+    QTest::newRow("window, yes") << false << yes << true << true << QStringList();
+    QTest::newRow("window, elevation refused") << false << yes << false << true << failed;
+    QTest::newRow("window, no") << false << no << true << false << QStringList();
+    QTest::newRow("window, question closed") << false << closed << true << false << QStringList();
+    QTest::newRow("menu, yes") << true << yes << true << true << QStringList();
+    QTest::newRow("menu, elevation refused") << true << yes << false << true << failed;
+    QTest::newRow("menu, no") << true << no << true << false << QStringList();
+}
+
+void TestVersionCheck::launchUpdater()
+{
+    QFETCH(bool, fromMenu);
+    QFETCH(int, answer);
+    QFETCH(bool, elevationSucceeds);
+    QFETCH(bool, launched);
+    QFETCH(QStringList, messages);
+
+    EditorFixture fx;
+    fx.start();
+    fx.platform.elevationSucceeds = elevationSucceeds;
+    fx.dialogs.confirmAnswers = {UserDialogs::Answer(answer)};
+    if (fromMenu)
+        fx.app->main->menuUpdateNow->trigger();
+    else
+        fx.app->newVersionMsg->btnLaunchUpdate->click();
+
+    QCOMPARE(fx.dialogs.confirmations, QStringList{Confirmation});
+    QCOMPARE(fx.dialogs.informations, messages);
+    if (!launched) {
+        QVERIFY(fx.platform.elevatedPrograms.isEmpty());
+        QCOMPARE(fx.platform.quitCalls, 0);
+        return;
+    }
+    QCOMPARE(fx.platform.elevatedPrograms, QStringList{"/opt/strellx/STRELL_X_Win_Updater.exe"});
+    QCOMPARE(fx.platform.elevatedArguments.size(), 1);
+    QCOMPARE(fx.platform.elevatedArguments.first(),
+             (QStringList{QDir(fx.platform.temp).filePath(QStringLiteral("STRELL_X_Editor_Update.exe")),
+                          QStringLiteral("/opt/strellx/strellx-editor")}));
+    // The editor ends whether or not the updater started.
+    QCOMPARE(fx.platform.quitCalls, 1);
+}
+
+void TestVersionCheck::updaterPathsStayWholeArguments()
+{
+    // Blanks and quotes in the folders must neither split a path nor add an
+    // argument of their own.
+    EditorFixture fx;
+    fx.platform.executable = QStringLiteral("/home/a b/My \"Editor\" & co/strellx-editor");
+    fx.platform.temp = QStringLiteral("/tmp/x\" --evil \"y");
+    fx.start();
+    fx.app->newVersionMsg->btnLaunchUpdateClick();
+    QCOMPARE(fx.platform.elevatedPrograms,
+             QStringList{"/home/a b/My \"Editor\" & co/STRELL_X_Win_Updater.exe"});
+    QCOMPARE(fx.platform.elevatedArguments.first(),
+             (QStringList{"/tmp/x\" --evil \"y/STRELL_X_Editor_Update.exe", "/home/a b/My \"Editor\" & co/strellx-editor"}));
+}
+
+void TestVersionCheck::webPages()
+{
+    EditorFixture fx({}, QStringLiteral("https://site.example"));
+    fx.start();
+    fx.app->main->menuSupport->trigger();
+    fx.app->newVersionMsg->btnSeeWhatsNew->click();
+    QCOMPARE(fx.platform.openedUrls, (QStringList{"https://site.example/contact-us/",
+                                                  "https://site.example/download/strellx/update/whatsnew.html"}));
+}
+
+QTEST_MAIN(TestVersionCheck)
+#include "tst_versioncheck.moc"

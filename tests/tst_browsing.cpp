@@ -20,12 +20,11 @@
 
 namespace {
 
-const QString IrHelp = QStringLiteral(
-    "How to load an impulse response:\r\n"
-    "1) Select an IR load algorithm in Impulse Response category\r\n"
-    "2) Go to File and click Load IR, choose the desired WAV file\r\n"
-    "3) Click UPLOAD SELECTED EFFECT button\r\n"
-    "Works best with 48kHz sampling rate at a bitrate of 24 or 32 bit");
+const QString IrHelp = QStringLiteral("How to load an impulse response:\r\n"
+                                      "1) Select an IR load algorithm in Impulse Response category\r\n"
+                                      "2) Go to File and click Load IR, choose the desired WAV file\r\n"
+                                      "3) Click UPLOAD SELECTED EFFECT button\r\n"
+                                      "Works best with 48kHz sampling rate at a bitrate of 24 or 32 bit");
 
 constexpr int Gain = 0, ImpulseResponse = 5, Other = 6;
 
@@ -115,7 +114,7 @@ void TestBrowsing::categoryClick_data()
     QTest::addColumn<int>("category");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("rows");
-    const int counts[] = {16, 15, 7, 4, 2, 4, 7};
+    const int counts[] = { 16, 15, 7, 4, 2, 4, 7 };
     for (int c = 0; c < 7; ++c) {
         const QString name = Catalogue::categoryNames().at(c);
         QTest::newRow(qPrintable(name)) << c << name << counts[c];
@@ -143,7 +142,7 @@ void TestBrowsing::categoryClick()
     for (int i = 0; i < e.main->lstEffects->count(); ++i)
         QVERIFY(e.main->lstEffects->item(i)->flags() & Qt::ItemIsEnabled);
     if (category == ImpulseResponse) {
-        QCOMPARE(e.fixture.dialogs.shown, QStringList{IrHelp});
+        QCOMPARE(e.fixture.dialogs.shown, QStringList { IrHelp });
         QVERIFY(!e.main->btnOpenEffect->isEnabled());
     } else {
         QVERIFY(e.fixture.dialogs.shown.isEmpty());
@@ -154,12 +153,11 @@ void TestBrowsing::categoryClick()
 void TestBrowsing::bankModeDisablesLargeEffects()
 {
     // Ten of the twelve effects over 5440 bytes stand in a category list.
-    const QSet<QString> large = {QStringLiteral("Poly Octave"),     QStringLiteral("IR Loader + EQ"),
-                                 QStringLiteral("Mirrow + IR Loader"), QStringLiteral("Spring Reverb"),
-                                 QStringLiteral("Rotary Cab"),      QStringLiteral("Pitch Shifter"),
-                                 QStringLiteral("Zarp + IR Loader"), QStringLiteral("Shimmer Verb"),
-                                 QStringLiteral("Hall Reverb"),     QStringLiteral("Basic IR Loader")};
-    for (const bool bank : {true, false}) {
+    const QSet<QString> large = { QStringLiteral("Poly Octave"), QStringLiteral("IR Loader + EQ"),
+        QStringLiteral("Mirrow + IR Loader"), QStringLiteral("Spring Reverb"), QStringLiteral("Rotary Cab"),
+        QStringLiteral("Pitch Shifter"), QStringLiteral("Zarp + IR Loader"), QStringLiteral("Shimmer Verb"),
+        QStringLiteral("Hall Reverb"), QStringLiteral("Basic IR Loader") };
+    for (const bool bank : { true, false }) {
         Editor e;
         e.fixture.app->state.bankMode = bank;
         QSet<QString> disabled;
@@ -218,8 +216,8 @@ void TestBrowsing::arrowKeys()
 
     const QStringList log = e.fixture.app->log.lines();
     QCOMPARE(log.filter(QStringLiteral("arrow")),
-             (QStringList{QStringLiteral("arrow up pressed"), QStringLiteral("arrow down pressed"),
-                          QStringLiteral("arrow down pressed"), QStringLiteral("arrow up pressed")}));
+        (QStringList { QStringLiteral("arrow up pressed"), QStringLiteral("arrow down pressed"),
+            QStringLiteral("arrow down pressed"), QStringLiteral("arrow up pressed") }));
     // Moving the selection does not select the effect.
     QCOMPARE(e.fixture.app->state.selectedEffectName, selectedBefore);
     QVERIFY(!e.fixture.app->fxParameters->isVisible());
@@ -344,7 +342,7 @@ void TestBrowsing::bankModeRefusesLargeEffect()
     e.fixture.dialogs.reset();
     e.main->effetto_cliccato(e.row(QStringLiteral("Basic IR Loader")));
 
-    QCOMPARE(e.fixture.dialogs.shown, QStringList{QStringLiteral("This effect is not available in Bank Mode")});
+    QCOMPARE(e.fixture.dialogs.shown, QStringList { QStringLiteral("This effect is not available in Bank Mode") });
     QCOMPARE(s.selectedEffectName, QStringLiteral("Velvet Boost"));
     QVERIFY(!e.main->btnUpload->isEnabled());
     QVERIFY(!e.main->btnStoreSettingsOnPedal->isEnabled());

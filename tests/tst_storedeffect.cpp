@@ -107,8 +107,9 @@ void TestStoredEffect::identifiesStoredEffectAndSelectsItsRow()
     QVERIFY(p.fixture.dialogs.informations.isEmpty());
 
     const QStringList log = logLines(p.fixture);
-    const QStringList expected = {QStringLiteral("effect number DEC: 5"), QStringLiteral("effect number HEX: 00000005"),
-                                  QStringLiteral("effect version: 3"), QStringLiteral("firmware version: 4")};
+    const QStringList expected
+        = { QStringLiteral("effect number DEC: 5"), QStringLiteral("effect number HEX: 00000005"),
+              QStringLiteral("effect version: 3"), QStringLiteral("firmware version: 4") };
     const qsizetype first = log.indexOf(expected.first());
     QVERIFY(first >= 0);
     QCOMPARE(log.mid(first, 4), expected);
@@ -189,7 +190,7 @@ void TestStoredEffect::noEffectPatterns()
     ScriptedPedal p(answer);
     p.main->btnOpenEffectClick();
 
-    QCOMPARE(p.fixture.dialogs.shown, QStringList{QStringLiteral("No effect found on pedal")});
+    QCOMPARE(p.fixture.dialogs.shown, QStringList { QStringLiteral("No effect found on pedal") });
     // The gate passed: the editor's controls are on, except the two that
     // need an effect.
     QVERIFY(p.main->btnUpload->isEnabled());
@@ -199,17 +200,17 @@ void TestStoredEffect::noEffectPatterns()
     QVERIFY(p.main->btnOpenEffect->isEnabled());
     QVERIFY(!p.fixture.app->fxParameters->isVisible());
     QCOMPARE(p.fixture.app->state.storedEffectName, QString());
-    QCOMPARE(p.device->writes, QList<QByteArray>{IdentifyRequest});
+    QCOMPARE(p.device->writes, QList<QByteArray> { IdentifyRequest });
 }
 
 void TestStoredEffect::oldFirmwareStopsTheEditor()
 {
     // With an empty store and old firmware both messages appear, in order.
-    for (const QByteArray &answer : {QByteArray("0\r\n5\r\n3\r\n3\r\n"), QByteArray("255\r\n255\r\n255\r\n3\r\n")}) {
+    for (const QByteArray &answer : { QByteArray("0\r\n5\r\n3\r\n3\r\n"), QByteArray("255\r\n255\r\n255\r\n3\r\n") }) {
         ScriptedPedal p(answer);
         p.main->getEffectFromPedal();
 
-        QStringList expected{QStringLiteral("A firmware upgrade is required. Upgrade to Firmware 4")};
+        QStringList expected { QStringLiteral("A firmware upgrade is required. Upgrade to Firmware 4") };
         if (answer.startsWith("255"))
             expected.prepend(QStringLiteral("No effect found on pedal"));
         QCOMPARE(p.fixture.dialogs.shown, expected);

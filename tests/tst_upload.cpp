@@ -25,8 +25,8 @@ const QByteArray BypassOn("\x0D\x01", 2);
 
 QString catalogueImage(const QString &name)
 {
-    const QStringList lines =
-        splitResourceLines(ResourceStore::load(format_resource_name(name)).value_or(QByteArray()));
+    const QStringList lines
+        = splitResourceLines(ResourceStore::load(format_resource_name(name)).value_or(QByteArray()));
     return lines.value(0);
 }
 
@@ -96,7 +96,7 @@ void TestUpload::presetUploadSendsImageAsStored()
 
     e.main->btnUploadClick();
 
-    QCOMPARE(e.fixture.dialogs.confirmations, QStringList{QStringLiteral("Upload the selected effect?")});
+    QCOMPARE(e.fixture.dialogs.confirmations, QStringList { QStringLiteral("Upload the selected effect?") });
     QCOMPARE(e.fixture.dialogs.informations, QStringList());
     const QList<SimulatedBridge::WriteCall> calls = e.sim->writeCalls();
     QCOMPARE(calls.size(), 2);
@@ -105,10 +105,9 @@ void TestUpload::presetUploadSendsImageAsStored()
     QVERIFY(calls.at(1).atUs - calls.at(0).atUs >= 40'000);
 
     const QStringList log = e.fixture.app->log.lines();
-    const QStringList expected = {QStringLiteral("resource name: Velvet_Boost"), image.left(257),
-                                  QStringLiteral("size: %1").arg(bytes.size()),
-                                  QStringLiteral("num of bytes: %1").arg(bytes.size()),
-                                  QStringLiteral("write to device")};
+    const QStringList expected = { QStringLiteral("resource name: Velvet_Boost"), image.left(257),
+        QStringLiteral("size: %1").arg(bytes.size()), QStringLiteral("num of bytes: %1").arg(bytes.size()),
+        QStringLiteral("write to device") };
     for (const QString &line : expected)
         QVERIFY2(log.contains(line), qPrintable(line.left(60)));
     QVERIFY(log.indexOf(expected.at(1)) < log.indexOf(expected.at(2)));
@@ -143,7 +142,7 @@ void TestUpload::bankUploadPutsBankCodeFirst()
     LinkedEditor e;
     e.fixture.app->state.bankMode = true;
     e.main->lblBankNum->setEnabled(true);
-    QRadioButton *radios[] = {e.main->rdbtnBank1, e.main->rdbtnBank2, e.main->rdbtnBank3};
+    QRadioButton *radios[] = { e.main->rdbtnBank1, e.main->rdbtnBank2, e.main->rdbtnBank3 };
     radios[bank]->setChecked(true);
     e.select(Gain, QStringLiteral("Velvet Boost"));
     QByteArray expected = Communication::Hex2String(catalogueImage(QStringLiteral("Velvet Boost")));
@@ -151,7 +150,7 @@ void TestUpload::bankUploadPutsBankCodeFirst()
 
     e.main->btnUploadClick();
 
-    QCOMPARE(e.writes(), (QList<QByteArray>{BypassOn, expected}));
+    QCOMPARE(e.writes(), (QList<QByteArray> { BypassOn, expected }));
     QCOMPARE(e.main->bankCode, code);
     QVERIFY(e.fixture.app->log.lines().contains(code + catalogueImage(QStringLiteral("Velvet Boost")).mid(2, 255)));
     e.fixture.run(500);
@@ -173,7 +172,7 @@ void TestUpload::declinedUploadSendsNothing()
     LinkedEditor e;
     e.select(Gain, QStringLiteral("Velvet Boost"));
     const QString status = e.main->lblStatus->text();
-    e.fixture.dialogs.confirmAnswers = {UserDialogs::Answer(answer)};
+    e.fixture.dialogs.confirmAnswers = { UserDialogs::Answer(answer) };
 
     e.main->btnUploadClick();
 
@@ -197,7 +196,7 @@ void TestUpload::impulseResponseUploadSendsMergedImage()
 
     e.main->btnUploadClick();
 
-    QCOMPARE(e.writes(), (QList<QByteArray>{BypassOn, Communication::Hex2String(merged)}));
+    QCOMPARE(e.writes(), (QList<QByteArray> { BypassOn, Communication::Hex2String(merged) }));
     QVERIFY(e.fixture.app->log.lines().contains(QStringLiteral("file content size: %1").arg(merged.size() / 2)));
     QVERIFY(e.fixture.dialogs.informations.isEmpty());
 }

@@ -12,17 +12,15 @@
 #include "shell/UserDialogs.h"
 #include "shell/ui/ToggleSwitch.h"
 
-
 namespace {
 
 constexpr int ImpulseResponseCategory = 5;
 
-const QString ImpulseResponseHelp = QStringLiteral(
-    "How to load an impulse response:\r\n"
-    "1) Select an IR load algorithm in Impulse Response category\r\n"
-    "2) Go to File and click Load IR, choose the desired WAV file\r\n"
-    "3) Click UPLOAD SELECTED EFFECT button\r\n"
-    "Works best with 48kHz sampling rate at a bitrate of 24 or 32 bit");
+const QString ImpulseResponseHelp = QStringLiteral("How to load an impulse response:\r\n"
+                                                   "1) Select an IR load algorithm in Impulse Response category\r\n"
+                                                   "2) Go to File and click Load IR, choose the desired WAV file\r\n"
+                                                   "3) Click UPLOAD SELECTED EFFECT button\r\n"
+                                                   "Works best with 48kHz sampling rate at a bitrate of 24 or 32 bit");
 
 } // namespace
 

@@ -54,28 +54,29 @@ EffectReplyParse parseEffectReply(const QByteArray &answer)
     for (int i = 0; i < 4; ++i) {
         const qsizetype cr = answer.indexOf('\r', pos);
         if (cr < 0)
-            return {std::nullopt, QStringLiteral("the answer has %1 of its 4 lines").arg(i)};
+            return { std::nullopt, QStringLiteral("the answer has %1 of its 4 lines").arg(i) };
         r.lines[size_t(i)] = answer.mid(pos, cr - pos);
         pos = cr + 1;
         if (pos < answer.size() && answer.at(pos) == '\n')
             ++pos;
     }
-    static const char *const names[] = {"effect number", "effect version", "firmware version"};
-    quint32 *const fields[] = {&r.number, &r.version, &r.firmware};
+    static const char *const names[] = { "effect number", "effect version", "firmware version" };
+    quint32 *const fields[] = { &r.number, &r.version, &r.firmware };
     for (int i = 0; i < 3; ++i) {
         const std::optional<quint32> v = decimal(r.lines[size_t(i + 1)]);
         if (!v)
-            return {std::nullopt, QStringLiteral("the %1 \"%2\" is not a number")
-                                      .arg(QLatin1String(names[i]), QString::fromLatin1(r.lines[size_t(i + 1)]))};
+            return { std::nullopt,
+                QStringLiteral("the %1 \"%2\" is not a number")
+                    .arg(QLatin1String(names[i]), QString::fromLatin1(r.lines[size_t(i + 1)])) };
         *fields[i] = *v;
     }
-    return {r, {}};
+    return { r, {} };
 }
 
 QString unreadableAnswer(const QString &why)
 {
     return QStringLiteral("The pedal's answer could not be read (") + why
-           + QStringLiteral("). Try Get FX Stored on Pedal again.");
+        + QStringLiteral("). Try Get FX Stored on Pedal again.");
 }
 
 } // namespace
@@ -102,10 +103,10 @@ void TformMain::getEffectFromPedal()
     const Communication::TextReply reply = m_ctx.comm.ReceiveTextReply(WaitLimits::PedalReplyMs);
     if (reply.status != Communication::ReplyStatus::Ok) {
         m_ctx.dialogs.information(reply.status == Communication::ReplyStatus::TimedOut
-                                      ? QStringLiteral("The pedal did not answer. Check the cable and try "
-                                                       "Get FX Stored on Pedal again.")
-                                      : QStringLiteral("The pedal could not be read. Check the cable, then "
-                                                       "link again with Scan and Link."));
+                ? QStringLiteral("The pedal did not answer. Check the cable and try "
+                                 "Get FX Stored on Pedal again.")
+                : QStringLiteral("The pedal could not be read. Check the cable, then "
+                                 "link again with Scan and Link."));
         Timer_USB_read->start();
         return;
     }
@@ -153,8 +154,8 @@ bool TformMain::checkEffectReply(const QByteArray &reply)
     s.firmwareVersion = r.firmware;
 
     m_ctx.log.PrintLine(QStringLiteral("effect number DEC: ") + QString::number(r.number));
-    m_ctx.log.PrintLine(QStringLiteral("effect number HEX: ")
-                        + QStringLiteral("%1").arg(r.number, 8, 16, QLatin1Char('0')).toUpper());
+    m_ctx.log.PrintLine(
+        QStringLiteral("effect number HEX: ") + QStringLiteral("%1").arg(r.number, 8, 16, QLatin1Char('0')).toUpper());
     m_ctx.log.PrintLine(QStringLiteral("effect version: ") + QString::number(r.version));
     m_ctx.log.PrintLine(QStringLiteral("firmware version: ") + QString::number(r.firmware));
 
@@ -166,7 +167,7 @@ bool TformMain::checkEffectReply(const QByteArray &reply)
         if (m_windows.fxParameters && m_windows.fxParameters->isVisible())
             m_windows.fxParameters->closeWindow();
         m_ctx.dialogs.information(QStringLiteral("A firmware upgrade is required. Upgrade to Firmware ")
-                                  + QString::number(s.requiredFirmwareVersion));
+            + QString::number(s.requiredFirmwareVersion));
         EnableEditorObjects(false);
         return false;
     }
@@ -184,8 +185,8 @@ bool TformMain::getEffectNameFromList()
     if (n < 0 || n >= cat.resourceLines.size()) {
         m_ctx.log.PrintLine(QStringLiteral("effect number not in the effect list: ") + QString::number(n));
         m_ctx.dialogs.information(QStringLiteral("The pedal holds effect number ") + QString::number(n)
-                                  + QStringLiteral(", which this editor does not know. "
-                                                   "Upload an effect from the list, or update the editor."));
+            + QStringLiteral(", which this editor does not know. "
+                             "Upload an effect from the list, or update the editor."));
         return false;
     }
     const QString line = cat.resourceLines.at(n);
@@ -204,8 +205,8 @@ void TformMain::showStoredEffect(ShowVariant variant)
     RunState &s = m_ctx.state;
     Catalogue &cat = m_ctx.catalogue;
 
-    const bool shown = showParameterWindow(s.storedEffectName + QStringLiteral(" v")
-                                           + QString::number(s.storedEffectVersion));
+    const bool shown
+        = showParameterWindow(s.storedEffectName + QStringLiteral(" v") + QString::number(s.storedEffectVersion));
     // The controls wait for the settings request to fill them.
     if (shown && m_windows.fxParameters)
         m_windows.fxParameters->EnableDisableControls(false);
@@ -223,8 +224,8 @@ void TformMain::showStoredEffect(ShowVariant variant)
         get_effects_name();
         // The row is chosen while the list is still empty; select it now
         // that it is there.
-        const QList<QListWidgetItem *> rows =
-            lstEffects->findItems(s.storedEffectName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const QList<QListWidgetItem *> rows
+            = lstEffects->findItems(s.storedEffectName, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (!rows.isEmpty())
             lstEffects->setCurrentItem(rows.first());
         found = true;

@@ -47,7 +47,7 @@ std::optional<QString> imageToUpload(TformMain &main)
         ctx.log.PrintLine(QStringLiteral("file content size: ") + QString::number(merged.size() / 2));
         if (merged.isEmpty() || ir->irEffectName != s.selectedEffectName) {
             ctx.dialogs.information(QStringLiteral("No impulse response is loaded for ") + s.selectedEffectName
-                                    + QStringLiteral(". Choose a WAV file with File, Load IR, then upload again."));
+                + QStringLiteral(". Choose a WAV file with File, Load IR, then upload again."));
             return std::nullopt;
         }
         image = merged;
@@ -58,7 +58,7 @@ std::optional<QString> imageToUpload(TformMain &main)
         // belong to something else and must not be sent.
         if (!ctx.catalogue.read_file_from_stream(resourceName)) {
             ctx.dialogs.information(QStringLiteral("The image of ") + s.selectedEffectName
-                                    + QStringLiteral(" could not be loaded. Nothing was uploaded."));
+                + QStringLiteral(" could not be loaded. Nothing was uploaded."));
             return std::nullopt;
         }
         image = ctx.catalogue.resourceLines.value(0);
@@ -67,7 +67,7 @@ std::optional<QString> imageToUpload(TformMain &main)
     const int size = int(image.size() / 2);
     if (image.isEmpty() || !Communication::isCompleteHex(image) || size > D2XXUnit::BufferSize) {
         ctx.dialogs.information(QStringLiteral("The image of ") + s.selectedEffectName
-                                + QStringLiteral(" is damaged. Nothing was uploaded."));
+            + QStringLiteral(" is damaged. Nothing was uploaded."));
         return std::nullopt;
     }
 

@@ -8,6 +8,7 @@
 #include "link/D2XXUnit.h"
 #include "shell/RunState.h"
 #include "shell/ui/TformMain.h"
+#include "sim/SimulatedBackend.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -173,6 +174,7 @@ private slots:
     void malformedFilesAreRefusedWhole();
     void closedWindowDoesNothing();
     void loadCancelledOrUnreadable();
+    void simulatedPedalRoundTripWithReadback();
 };
 
 void TestPresets::saveWritesTheWorkedExample()
@@ -479,6 +481,64 @@ void TestPresets::loadCancelledOrUnreadable()
     QVERIFY(rig.fixture.dialogs.informations.first().startsWith(QStringLiteral("Error loading file: ")));
     QVERIFY(rig.device->written().isEmpty());
     QCOMPARE(rig.knobs(), (std::array<int, 3>{0, 0, 0}));
+}
+
+void TestPresets::simulatedPedalRoundTripWithReadback()
+{
+    // "Analog Delay" (number 5): four knobs, a switch, a selector and one
+    // readback LED, linked as the user links it.
+    EditorFixture fixture;
+    auto sim = std::make_shared<SimulatedBackend>(fixture.clock);
+    sim->pedal().setStoredEffect(5, 3);
+    sim->pedal().setFirmwareVersion(4);
+    fixture.app->transport.addBackend(sim);
+    fixture.start();
+    TformMain *main = fixture.app->main;
+    TformFXParameters *fx = fixture.app->fxParameters;
+    main->menuScanClick();
+    QVERIFY(fx->isBuilt());
+    QCOMPARE(fixture.app->state.storedEffectName, QStringLiteral("Analog Delay"));
+    QCOMPARE(fx->numReadbacks, 1);
+    const int n = fx->numParameters;
+
+    // The user moves the first knob and shows the LFO on the red LED.
+    fx->trkPot[0]->setValue(700);
+    fx->boxAssignRdbcks[0]->setCurrentIndex(2);
+    fx->btnAssignClick();
+    fixture.run(50);
+    QCOMPARE(sim->pedal().parameterField(0), quint32(700) << 13);
+    QCOMPARE(int(sim->pedal().ledCode(0)), 2);
+
+    const QString path = QDir(main->presetFolder()).filePath(QStringLiteral("Delay.txt"));
+    fixture.dialogs.fileAnswers << path;
+    main->menuSaveConfigurationClick();
+    const QByteArray saved = readFile(path);
+    const QList<QByteArray> lines = saved.mid(3).split('\r');
+    QCOMPARE(lines.size(), 3 + 3 * n + 1 + 1); // the split leaves an empty tail
+    QCOMPARE(lines.at(0), QByteArray("0005"));
+    QCOMPARE(lines.at(1), QByteArray("03"));
+    QCOMPARE(lines.at(2).toInt(nullptr, 16), n);
+    QCOMPARE(lines.at(3), QByteArray("00578000"));
+    QCOMPARE(lines.at(3 + 3 * n), QByteArray("02"));
+
+    // The knob moves again on the pedal's side of the story; the load puts it back.
+    fx->trkPot[0]->setValue(100);
+    fixture.run(50);
+    QCOMPARE(sim->pedal().parameterField(0), quint32(100) << 13);
+    fx->boxAssignRdbcks[0]->setCurrentIndex(4);
+    fixture.app->log.clear();
+    fixture.dialogs.fileAnswers << path;
+    main->menuLoadConfigurationClick();
+    fixture.run(50);
+
+    QCOMPARE(fx->trkPot[0]->value(), 700);
+    QCOMPARE(sim->pedal().parameterField(0), quint32(700) << 13);
+    QCOMPARE(fx->readbackLED[0], 2);
+    QCOMPARE(fx->boxAssignRdbcks[0]->currentIndex(), 2);
+    const QStringList log = fixture.app->log.lines();
+    const qsizetype led = log.indexOf(QStringLiteral("LED assignment:"));
+    QVERIFY(led > log.indexOf(QStringLiteral("reverse data:")));
+    QCOMPARE(log.value(led + 1), QStringLiteral("0: 02"));
 }
 
 QTEST_MAIN(TestPresets)

@@ -11,7 +11,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-PtyServer::PtyServer(SimulatedBridge &bridge, QObject *parent) : QObject(parent), m_bridge(bridge)
+PtyServer::PtyServer(SimulatedBridge &bridge, QObject *parent)
+    : QObject(parent)
+    , m_bridge(bridge)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(1);
@@ -50,7 +52,7 @@ bool PtyServer::open(QString *error)
     if (m_slave < 0)
         return fail("open");
     // Raw: no echo, no line editing, no character translation.
-    termios tio{};
+    termios tio {};
     if (::tcgetattr(m_slave, &tio) == 0) {
         ::cfmakeraw(&tio);
         ::tcsetattr(m_slave, TCSANOW, &tio);

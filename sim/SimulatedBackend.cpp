@@ -3,9 +3,9 @@
 #include "SimulatedDeviceHandle.h"
 
 SimulatedBackend::SimulatedBackend(Clock &clock, SimulatedPedal::ImageProvider provider)
-    : m_pedal(clock, std::move(provider)),
-      m_bridge(clock, m_pedal),
-      m_self(std::make_shared<SimulatedBackend *>(this))
+    : m_pedal(clock, std::move(provider))
+    , m_bridge(clock, m_pedal)
+    , m_self(std::make_shared<SimulatedBackend *>(this))
 {
 }
 
@@ -15,7 +15,7 @@ QList<UsbDeviceInfo> SimulatedBackend::devices()
 {
     if (!m_bridge.isPlugged())
         return {};
-    return {UsbDeviceInfo{SerialNumber, Description}};
+    return { UsbDeviceInfo { SerialNumber, Description } };
 }
 
 std::unique_ptr<UsbDevice> SimulatedBackend::open(const QByteArray &serialNumber, FtStatus &status)

@@ -22,7 +22,10 @@ quint8 xorOf(const QByteArray &bytes, int from, int count)
 
 } // namespace
 
-SimulatedBootloader::SimulatedBootloader() : m_flash(int(FlashSize), char(0xFF)) {}
+SimulatedBootloader::SimulatedBootloader()
+    : m_flash(int(FlashSize), char(0xFF))
+{
+}
 
 void SimulatedBootloader::reset()
 {
@@ -35,7 +38,7 @@ void SimulatedBootloader::reset()
 void SimulatedBootloader::nackFrame(Frame frame, int occurrence)
 {
     if (occurrence > 0)
-        m_nackFaults.append({frame, occurrence});
+        m_nackFaults.append({ frame, occurrence });
 }
 
 bool SimulatedBootloader::faultFires(Frame frame)
@@ -218,9 +221,8 @@ void SimulatedBootloader::runCommand(qint64 atNs)
     switch (m_command) {
     case CmdGet: {
         QByteArray reply;
-        const char commands[] = {char(CmdGet), char(CmdGetVersion), char(CmdGetId), char(CmdReadMemory),
-                                 char(CmdGo), char(CmdWriteMemory),
-                                 char(advertiseExtendedErase ? CmdExtendedErase : CmdErase)};
+        const char commands[] = { char(CmdGet), char(CmdGetVersion), char(CmdGetId), char(CmdReadMemory), char(CmdGo),
+            char(CmdWriteMemory), char(advertiseExtendedErase ? CmdExtendedErase : CmdErase) };
         reply.append(char(Ack));
         reply.append(char(sizeof(commands))); // bytes that follow, less one
         reply.append(char(BootloaderVersion));
@@ -265,7 +267,7 @@ void SimulatedBootloader::runCommand(qint64 atNs)
 void SimulatedBootloader::finishAddress(qint64 atNs)
 {
     const quint32 address = quint32(quint8(m_frame.at(0))) << 24 | quint32(quint8(m_frame.at(1))) << 16
-                            | quint32(quint8(m_frame.at(2))) << 8 | quint32(quint8(m_frame.at(3)));
+        | quint32(quint8(m_frame.at(2))) << 8 | quint32(quint8(m_frame.at(3)));
     const bool checksumOk = xorOf(m_frame, 0, 4) == quint8(m_frame.at(4));
     m_frame.clear();
     m_frameLength = 0;

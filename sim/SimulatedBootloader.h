@@ -27,10 +27,10 @@ public:
 
     // Frames that a fault can answer with NACK.
     enum class Frame {
-        Command,      // command byte and complement
-        Address,      // address frame of Read, Write or Go
-        WriteData,    // N, data, checksum of Write Memory
-        ReadCount,    // N and complement of Read Memory
+        Command, // command byte and complement
+        Address, // address frame of Read, Write or Go
+        WriteData, // N, data, checksum of Write Memory
+        ReadCount, // N and complement of Read Memory
         EraseRequest, // global erase or page list
     };
 

@@ -6,10 +6,12 @@
 #include <QtGlobal>
 
 #include <bit>
-#include <limits>
 #include <cstring>
+#include <limits>
 
-SimulatedBridge::SimulatedBridge(Clock &clock, SimulatedPedal &pedal) : m_clock(clock), m_pedal(pedal)
+SimulatedBridge::SimulatedBridge(Clock &clock, SimulatedPedal &pedal)
+    : m_clock(clock)
+    , m_pedal(pedal)
 {
     m_nowNs = clock.nowUs() * 1000;
     m_pedal.setTransmitter(
@@ -67,7 +69,7 @@ void SimulatedBridge::pedalTransmit(const QByteArray &bytes, qint64 atNs, quint8
     qint64 t = qMax(m_toHostFreeNs, atNs);
     for (char c : bytes) {
         t += step;
-        m_toBridge.push_back({t, quint8(c), parity});
+        m_toBridge.push_back({ t, quint8(c), parity });
     }
     m_toHostFreeNs = t;
 }
@@ -218,7 +220,7 @@ FtStatus SimulatedBridge::write(const char *src, quint32 count, quint32 &written
     qint64 t = qMax(m_toPedalFreeNs, m_nowNs);
     for (quint32 i = 0; i < accepted; ++i) {
         t += step;
-        m_toPedal.push_back({t, quint8(src[i]), m_parity});
+        m_toPedal.push_back({ t, quint8(src[i]), m_parity });
     }
     m_toPedalFreeNs = t;
     written = accepted;

@@ -10,22 +10,22 @@
 namespace {
 
 // Layout of EEPROM 0x50.
-constexpr int HeaderMagic0 = 0;      // 'S'
-constexpr int HeaderMagic1 = 1;      // 'X'
-constexpr int HeaderLayout = 2;      // 1
-constexpr int HeaderMode = 3;        // 1 bank, 0 preset
-constexpr int HeaderNumber = 4;      // bank or preset number
-constexpr int HeaderMidi = 5;        // MIDI channel
+constexpr int HeaderMagic0 = 0; // 'S'
+constexpr int HeaderMagic1 = 1; // 'X'
+constexpr int HeaderLayout = 2; // 1
+constexpr int HeaderMode = 3; // 1 bank, 0 preset
+constexpr int HeaderNumber = 4; // bank or preset number
+constexpr int HeaderMidi = 5; // MIDI channel
 constexpr int SlotRecordsOffset = 0x40;
 constexpr int SlotRecordSize = 0x80; // slot 0 preset, 1..3 FX banks I..III
 // Within a slot record.
-constexpr int RecordUsed = 0;        // 01 when the record holds settings
-constexpr int RecordValues = 1;      // 16 x 4 bytes
-constexpr int RecordAssign = 65;     // 16
+constexpr int RecordUsed = 0; // 01 when the record holds settings
+constexpr int RecordValues = 1; // 16 x 4 bytes
+constexpr int RecordAssign = 65; // 16
 constexpr int RecordBypass = 81;
 constexpr int RecordPreset = 82;
-constexpr int RecordLeds = 83;       // 4
-constexpr int RecordReverse = 87;    // 16
+constexpr int RecordLeds = 83; // 4
+constexpr int RecordReverse = 87; // 16
 
 constexpr quint8 ReverseOff = 0xFF;
 
@@ -33,7 +33,7 @@ const QByteArray EnterBootloader = QByteArray::fromHex("4455389744503414");
 
 std::array<quint16, 16> madeUpAddresses()
 {
-    std::array<quint16, 16> addresses{};
+    std::array<quint16, 16> addresses {};
     for (int i = 0; i < 16; ++i)
         addresses[i] = quint16(0x0010 + i);
     return addresses;
@@ -42,16 +42,16 @@ std::array<quint16, 16> madeUpAddresses()
 quint32 readBigEndian32(const QByteArray &bytes, int at)
 {
     return quint32(quint8(bytes.at(at))) << 24 | quint32(quint8(bytes.at(at + 1))) << 16
-           | quint32(quint8(bytes.at(at + 2))) << 8 | quint32(quint8(bytes.at(at + 3)));
+        | quint32(quint8(bytes.at(at + 2))) << 8 | quint32(quint8(bytes.at(at + 3)));
 }
 
 } // namespace
 
 SimulatedPedal::SimulatedPedal(Clock &clock, ImageProvider provider)
-    : m_clock(clock),
-      m_provider(provider ? std::move(provider) : catalogueImageProvider()),
-      m_eeprom50(EepromSize, char(0xFF)),
-      m_eeprom51(EepromSize, char(0xFF))
+    : m_clock(clock)
+    , m_provider(provider ? std::move(provider) : catalogueImageProvider())
+    , m_eeprom50(EepromSize, char(0xFF))
+    , m_eeprom51(EepromSize, char(0xFF))
 {
     m_bootloader.setTransmitter([this](const QByteArray &bytes, qint64 atNs) {
         if (m_silent)
@@ -65,8 +65,8 @@ SimulatedPedal::SimulatedPedal(Clock &clock, ImageProvider provider)
     loadFromStore();
 }
 
-QByteArray SimulatedPedal::makeImage(int effectNumber, int version, const std::array<quint16, 16> &addresses,
-                                     int length)
+QByteArray SimulatedPedal::makeImage(
+    int effectNumber, int version, const std::array<quint16, 16> &addresses, int length)
 {
     length = qBound(128, length, 0xFFFF);
     QByteArray image(length, char(0));
@@ -88,7 +88,7 @@ QByteArray SimulatedPedal::makeImage(int effectNumber, int version, const std::a
 
 void SimulatedPedal::at(qint64 atNs, std::function<void()> action)
 {
-    Timer timer{atNs, m_timerSequence++, std::move(action)};
+    Timer timer { atNs, m_timerSequence++, std::move(action) };
     int i = int(m_timers.size());
     while (i > 0 && m_timers.at(i - 1).atNs > atNs)
         --i;
@@ -188,19 +188,32 @@ int SimulatedPedal::frameLength() const
         if (m_frame.size() < 3)
             return -1;
         return qMax(3, int(quint8(m_frame.at(1))) << 8 | quint8(m_frame.at(2)));
-    case 0x01: return 7;
-    case 0x02: return 2;
-    case 0x03: return 2;
-    case 0x04: return 23;
-    case 0x06: return 2;
-    case 0x07: return 2;
-    case 0x08: return 3;
-    case 0x0A: return 3;
-    case 0x0B: return 5;
-    case 0x0C: return 6;
-    case 0x0D: return 2;
-    case 0x44: return int(EnterBootloader.size());
-    default: return 0;
+    case 0x01:
+        return 7;
+    case 0x02:
+        return 2;
+    case 0x03:
+        return 2;
+    case 0x04:
+        return 23;
+    case 0x06:
+        return 2;
+    case 0x07:
+        return 2;
+    case 0x08:
+        return 3;
+    case 0x0A:
+        return 3;
+    case 0x0B:
+        return 5;
+    case 0x0C:
+        return 6;
+    case 0x0D:
+        return 2;
+    case 0x44:
+        return int(EnterBootloader.size());
+    default:
+        return 0;
     }
 }
 
@@ -264,9 +277,8 @@ void SimulatedPedal::execute(qint64 atNs)
         return;
     case 0x06: {
         const int number = effectNumber();
-        const QByteArray text = QByteArray::number(number >> 8) + "\r\n" + QByteArray::number(number & 0xFF)
-                                + "\r\n" + QByteArray::number(effectVersion()) + "\r\n"
-                                + QByteArray::number(m_firmwareVersion) + "\r\n";
+        const QByteArray text = QByteArray::number(number >> 8) + "\r\n" + QByteArray::number(number & 0xFF) + "\r\n"
+            + QByteArray::number(effectVersion()) + "\r\n" + QByteArray::number(m_firmwareVersion) + "\r\n";
         reply(text, atNs + replyDelayNs);
         return;
     }
@@ -465,8 +477,8 @@ bool SimulatedPedal::storeImage(int slot, const QByteArray &image)
 
 void SimulatedPedal::writeHeader(bool withMidi)
 {
-    const bool valid = m_eeprom50.at(HeaderMagic0) == 'S' && m_eeprom50.at(HeaderMagic1) == 'X'
-                       && m_eeprom50.at(HeaderLayout) == 1;
+    const bool valid
+        = m_eeprom50.at(HeaderMagic0) == 'S' && m_eeprom50.at(HeaderMagic1) == 'X' && m_eeprom50.at(HeaderLayout) == 1;
     m_eeprom50[HeaderMagic0] = 'S';
     m_eeprom50[HeaderMagic1] = 'X';
     m_eeprom50[HeaderLayout] = 1;
@@ -480,8 +492,8 @@ void SimulatedPedal::writeHeader(bool withMidi)
 
 void SimulatedPedal::clearSlotRecord(int slot)
 {
-    m_eeprom50.replace(SlotRecordsOffset + slot * SlotRecordSize, SlotRecordSize,
-                       QByteArray(SlotRecordSize, char(0xFF)));
+    m_eeprom50.replace(
+        SlotRecordsOffset + slot * SlotRecordSize, SlotRecordSize, QByteArray(SlotRecordSize, char(0xFF)));
 }
 
 void SimulatedPedal::writeSlotRecord(int slot)
@@ -521,8 +533,8 @@ void SimulatedPedal::loadSlotRecord(int slot)
 
 void SimulatedPedal::loadFromStore()
 {
-    const bool valid = m_eeprom50.at(HeaderMagic0) == 'S' && m_eeprom50.at(HeaderMagic1) == 'X'
-                       && m_eeprom50.at(HeaderLayout) == 1;
+    const bool valid
+        = m_eeprom50.at(HeaderMagic0) == 'S' && m_eeprom50.at(HeaderMagic1) == 'X' && m_eeprom50.at(HeaderLayout) == 1;
     m_bankMode = valid && m_eeprom50.at(HeaderMode) == 1;
     m_number = valid ? quint8(m_eeprom50.at(HeaderNumber)) : 0;
     m_midiChannel = valid ? quint8(m_eeprom50.at(HeaderMidi)) : 0;

@@ -71,7 +71,7 @@ public:
     // >= 0 replaces the image's own. A negative number leaves no effect.
     void setStoredEffect(int number, int version = -1);
     bool hasEffect() const { return !m_image.isEmpty(); }
-    int effectNumber() const;  // 0xFFFF without effect
+    int effectNumber() const; // 0xFFFF without effect
     int effectVersion() const; // 0xFF without effect
     QByteArray effectImage() const { return m_image; }
     quint16 parameterAddress(int index) const;
@@ -137,8 +137,8 @@ public:
 
     // Builds an effect image of `length` bytes (at least 128): destination
     // 00, length, the sixteen addresses, number and version, filler.
-    static QByteArray makeImage(int effectNumber, int version, const std::array<quint16, 16> &addresses,
-                                int length = 256);
+    static QByteArray makeImage(
+        int effectNumber, int version, const std::array<quint16, 16> &addresses, int length = 256);
 
     // Counters for tests.
     int imagesReceived() const { return m_imagesReceived; }
@@ -193,11 +193,11 @@ private:
     int m_firmwareVersion = 4;
     QByteArray m_image;
     QHash<quint16, quint32> m_values;
-    std::array<quint8, 16> m_assign{};
+    std::array<quint8, 16> m_assign {};
     quint8 m_bypassAssign = NoCode;
     quint8 m_presetAssign = NoCode;
-    std::array<quint8, 4> m_leds{};
-    std::array<quint8, 16> m_reverse{};
+    std::array<quint8, 4> m_leds {};
+    std::array<quint8, 16> m_reverse {};
     bool m_bankMode = false;
     int m_number = 0;
     quint8 m_midiChannel = 0;

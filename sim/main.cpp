@@ -51,21 +51,19 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral("A simulated Strell X pedal on a pseudo-terminal."));
     parser.addHelpOption();
     const QCommandLineOption firmware(QStringLiteral("firmware"), QStringLiteral("Firmware version the pedal reports."),
-                                      QStringLiteral("N"), QStringLiteral("4"));
+        QStringLiteral("N"), QStringLiteral("4"));
     const QCommandLineOption effect(QStringLiteral("effect"),
-                                    QStringLiteral("Effect stored on the pedal, from the embedded catalogue."),
-                                    QStringLiteral("NUMBER[:VERSION]"));
+        QStringLiteral("Effect stored on the pedal, from the embedded catalogue."), QStringLiteral("NUMBER[:VERSION]"));
     const QCommandLineOption latency(QStringLiteral("latency"), QStringLiteral("Bridge latency timer in ms."),
-                                     QStringLiteral("MS"), QStringLiteral("16"));
+        QStringLiteral("MS"), QStringLiteral("16"));
     const QCommandLineOption fault(QStringLiteral("fault"),
-                                   QStringLiteral("silent | slow:MS | split:PARTS:GAPMS | nack-write:K | "
-                                                  "nack-command:K | nack-erase:K (repeatable)"),
-                                   QStringLiteral("FAULT"));
-    const QCommandLineOption bootloader(QStringLiteral("bootloader"),
-                                        QStringLiteral("Start in the system bootloader."));
-    const QCommandLineOption fast(QStringLiteral("fast"),
-                                  QStringLiteral("Bytes travel in no time; no latency timer."));
-    parser.addOptions({firmware, effect, latency, fault, bootloader, fast});
+        QStringLiteral("silent | slow:MS | split:PARTS:GAPMS | nack-write:K | "
+                       "nack-command:K | nack-erase:K (repeatable)"),
+        QStringLiteral("FAULT"));
+    const QCommandLineOption bootloader(
+        QStringLiteral("bootloader"), QStringLiteral("Start in the system bootloader."));
+    const QCommandLineOption fast(QStringLiteral("fast"), QStringLiteral("Bytes travel in no time; no latency timer."));
+    parser.addOptions({ firmware, effect, latency, fault, bootloader, fast });
     parser.process(app);
 
     RealClock clock;

@@ -18,7 +18,8 @@ struct Rig
     SimulatedBackend backend;
     std::unique_ptr<UsbDevice> dev;
 
-    Rig() : backend(clock, [](int) { return std::optional<QByteArray>(); })
+    Rig()
+        : backend(clock, [](int) { return std::optional<QByteArray>(); })
     {
         FtStatus status = FT_OTHER_ERROR;
         dev = backend.open(SimulatedBackend::SerialNumber, status);
@@ -181,10 +182,9 @@ void TestSimBootloader::rejectsBadFrames_data()
     QTest::newRow("data checksum") << hex("31CE") + addressFrame(0x08000000) + badData << hex("7979") + Nack;
     QTest::newRow("write past the end") << hex("31CE") + addressFrame(0x0801FFF0) + dataFrame(pattern(32, 4))
                                         << hex("7979") + Nack;
-    QTest::newRow("read count complement") << hex("11EE") + addressFrame(0x08000000) + hex("FF01")
-                                           << hex("7979") + Nack;
-    QTest::newRow("read past the end") << hex("11EE") + addressFrame(0x0801FF80) + hex("FF00")
-                                       << hex("7979") + Nack;
+    QTest::newRow("read count complement")
+        << hex("11EE") + addressFrame(0x08000000) + hex("FF01") << hex("7979") + Nack;
+    QTest::newRow("read past the end") << hex("11EE") + addressFrame(0x0801FF80) + hex("FF00") << hex("7979") + Nack;
     QTest::newRow("erase page checksum") << hex("43BC") + hex("000100") << hex("79") + Nack;
     QTest::newRow("erase page beyond flash") << hex("43BC") + hex("008080") << hex("79") + Nack;
     QTest::newRow("global erase tail") << hex("43BC") + hex("FF01") << hex("79") + Nack;

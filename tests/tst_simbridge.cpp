@@ -14,7 +14,7 @@ namespace {
 
 std::optional<QByteArray> testImage(int effect)
 {
-    std::array<quint16, 16> a{};
+    std::array<quint16, 16> a {};
     for (int i = 0; i < 16; ++i)
         a[i] = quint16(0x2000 + i);
     return SimulatedPedal::makeImage(effect, 2, a, 1216);
@@ -26,7 +26,8 @@ struct Rig
     SimulatedBackend backend;
     std::unique_ptr<UsbDevice> dev;
 
-    explicit Rig(quint8 latencyMs = 0) : backend(clock, testImage)
+    explicit Rig(quint8 latencyMs = 0)
+        : backend(clock, testImage)
     {
         FtStatus status = FT_OTHER_ERROR;
         dev = backend.open(SimulatedBackend::SerialNumber, status);
@@ -385,7 +386,7 @@ void TestSimBridge::splitReplyArrivesInParts()
         rig.wait(40);
         reads << rig.readAll();
     }
-    QCOMPARE(reads, QList<QByteArray>({"0\r\n5", "\r\n2\r", "\n4\r\n", ""}));
+    QCOMPARE(reads, QList<QByteArray>({ "0\r\n5", "\r\n2\r", "\n4\r\n", "" }));
 }
 
 void TestSimBridge::severalMessagesInOneRead()

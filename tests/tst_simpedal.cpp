@@ -12,7 +12,7 @@ namespace {
 
 std::array<quint16, 16> testAddresses(int effect)
 {
-    std::array<quint16, 16> a{};
+    std::array<quint16, 16> a {};
     for (int i = 0; i < 16; ++i)
         a[i] = quint16(0x1000 + effect * 16 + i);
     return a;
@@ -82,7 +82,7 @@ QByteArray wireNumbers(const QList<int> &numbers)
 
 QList<int> field(quint32 value)
 {
-    return {int(value >> 24), int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF)};
+    return { int(value >> 24), int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF) };
 }
 
 QList<int> repeat(int value, int count)
@@ -155,12 +155,17 @@ void TestSimPedal::settingsReplyCarriesEverythingSet()
     // Knob 0 to 512, switch 2 on, and a write to an address the effect does
     // not use (kept by the DSP, never reported).
     rig.send(QByteArray::fromHex("01") + QByteArray(1, char(a[0] >> 8)) + QByteArray(1, char(a[0] & 0xFF))
-             + hex("00400000"));
+        + hex("00400000"));
     rig.send(QByteArray::fromHex("01") + QByteArray(1, char(a[2] >> 8)) + QByteArray(1, char(a[2] & 0xFF))
-             + hex("00800000"));
+        + hex("00800000"));
     rig.send(hex("01FFF0007FE000"));
     // Assignments KI, --, EXP; LED GREEN; bypass FS, preset FL.
-    rig.send(hex("04" "00FF0B" "FFFFFFFFFFFFFFFFFFFFFFFFFF" "03FFFFFF" "08" "09"));
+    rig.send(hex("04"
+                 "00FF0B"
+                 "FFFFFFFFFFFFFFFFFFFFFFFFFF"
+                 "03FFFFFF"
+                 "08"
+                 "09"));
     rig.send(hex("08010A"));
     rig.send(hex("080100"));
     rig.send(hex("08FF00"));
@@ -171,8 +176,8 @@ void TestSimPedal::settingsReplyCarriesEverythingSet()
     QList<int> expected;
     expected << field(512 * 8192) << field(0) << field(1024 * 8192);
     expected << 0 << 255 << 11 << repeat(255, 13); // assignments
-    expected << 8 << 9;                            // bypass, preset
-    expected << 3 << 255 << 255 << 255;            // LEDs
+    expected << 8 << 9; // bypass, preset
+    expected << 3 << 255 << 255 << 255; // LEDs
     QList<int> reverse = repeat(255, 16);
     reverse[10] = 1;
     expected << reverse;
@@ -236,7 +241,7 @@ void TestSimPedal::uploadStoresImageAndReportsComplete()
 
     QCOMPARE(rig.ask(hex("0600")), QByteArray("0\r\n33\r\n9\r\n4\r\n"));
     const QByteArray settings = rig.ask(hex("0201"));
-    QVERIFY(settings.endsWith(wireNumbers({mode, number, 0})));
+    QVERIFY(settings.endsWith(wireNumbers({ mode, number, 0 })));
     // A new effect starts with nothing assigned.
     QCOMPARE(rig.pedal().assignment(0), quint8(0xFF));
 }
@@ -263,9 +268,13 @@ void TestSimPedal::settingsSurvivePowerCycleOnlyAfterStore()
     Rig rig;
     rig.pedal().setStoredEffect(9);
     const auto a = testAddresses(9);
-    const QByteArray knob = hex("01") + QByteArray(1, char(a[1] >> 8)) + QByteArray(1, char(a[1] & 0xFF))
-                            + hex("007FE000");
-    const QByteArray assign = hex("04" "0102FFFFFFFFFFFFFFFFFFFFFFFFFFFF" "00010203" "0A" "FF");
+    const QByteArray knob
+        = hex("01") + QByteArray(1, char(a[1] >> 8)) + QByteArray(1, char(a[1] & 0xFF)) + hex("007FE000");
+    const QByteArray assign = hex("04"
+                                  "0102FFFFFFFFFFFFFFFFFFFFFFFFFFFF"
+                                  "00010203"
+                                  "0A"
+                                  "FF");
 
     rig.send(knob);
     rig.send(assign);
@@ -276,7 +285,7 @@ void TestSimPedal::settingsSurvivePowerCycleOnlyAfterStore()
     const QByteArray lost = rig.ask(hex("0202"));
     QVERIFY(lost != before);
     QVERIFY(lost.startsWith(wireNumbers(repeat(0, 8))));
-    QVERIFY(lost.endsWith(wireNumbers({0, 0, 0})));
+    QVERIFY(lost.endsWith(wireNumbers({ 0, 0, 0 })));
     // The effect itself was stored by its upload and is still there.
     QCOMPARE(rig.ask(hex("0600")), QByteArray("0\r\n9\r\n3\r\n4\r\n"));
 
@@ -309,7 +318,7 @@ void TestSimPedal::bankUploadsKeepTheirOwnSlots()
     rig.wait(20);
     QCOMPARE(rig.readAll(), QByteArray("01"));
     QCOMPARE(rig.ask(hex("0600")), QByteArray("0\r\n11\r\n1\r\n4\r\n"));
-    QVERIFY(rig.ask(hex("0201")).endsWith(wireNumbers({1, 1, 0})));
+    QVERIFY(rig.ask(hex("0201")).endsWith(wireNumbers({ 1, 1, 0 })));
 }
 
 void TestSimPedal::eepromDumpAndErase()
@@ -330,7 +339,7 @@ void TestSimPedal::eepromDumpAndErase()
 
     // The second EEPROM answers the same way; unknown bus addresses do not.
     QCOMPARE(rig.ask(hex("0C5100000000"), 2000),
-             QByteArray(1, char(0xAB)) + QByteArray(SimulatedPedal::EepromSize, char(0xFF)));
+        QByteArray(1, char(0xAB)) + QByteArray(SimulatedPedal::EepromSize, char(0xFF)));
     QCOMPARE(rig.ask(hex("0C5200000000"), 2000), QByteArray());
 }
 
@@ -344,7 +353,7 @@ void TestSimPedal::eraseClearsStoredEffect()
     rig.send(hex("0B50000000"));
     rig.wait(100);
     QCOMPARE(rig.ask(hex("0600")), QByteArray("255\r\n255\r\n255\r\n4\r\n"));
-    QVERIFY(rig.ask(hex("0200")).endsWith(wireNumbers({0, 0, 0})));
+    QVERIFY(rig.ask(hex("0200")).endsWith(wireNumbers({ 0, 0, 0 })));
     rig.pedal().powerCycle();
     QCOMPARE(rig.ask(hex("0600")), QByteArray("255\r\n255\r\n255\r\n4\r\n"));
 }
@@ -448,7 +457,7 @@ void TestSimPedal::entersBootloaderWithinHundredMs()
 
 void TestSimPedal::catalogueProviderGivesShippedImages()
 {
-    Rig rig(SimulatedPedal::ImageProvider{});
+    Rig rig(SimulatedPedal::ImageProvider {});
     rig.pedal().setStoredEffect(5);
     if (!rig.pedal().hasEffect() || rig.pedal().effectImage().size() <= 256)
         QSKIP("the embedded catalogue has no image for effect 5");

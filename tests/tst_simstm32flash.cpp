@@ -47,7 +47,7 @@ QByteArray exchangeOnTerminal(const QByteArray &path, const QByteArray &request,
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY);
     if (fd < 0)
         return {};
-    termios tio{};
+    termios tio {};
     if (::tcgetattr(fd, &tio) == 0) {
         ::cfmakeraw(&tio);
         ::tcsetattr(fd, TCSANOW, &tio);
@@ -59,7 +59,7 @@ QByteArray exchangeOnTerminal(const QByteArray &path, const QByteArray &request,
         QElapsedTimer timer;
         timer.start();
         while (answer.size() < expected && timer.elapsed() < 500) {
-            pollfd p{fd, POLLIN, 0};
+            pollfd p { fd, POLLIN, 0 };
             if (::poll(&p, 1, 100) > 0 && (p.revents & POLLIN)) {
                 char buffer[256];
                 const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -87,8 +87,9 @@ void TestSimStm32flash::flashesThroughPseudoTerminal()
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("stm32flash"));
     if (tool.isEmpty())
         QSKIP("stm32flash is not installed");
-    const QString simulator = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../strellx-pedal-sim"))
-                                  .absoluteFilePath();
+    const QString simulator
+        = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../strellx-pedal-sim"))
+              .absoluteFilePath();
     if (!QFileInfo::exists(simulator))
         QSKIP("strellx-pedal-sim has not been built");
 
@@ -101,8 +102,9 @@ void TestSimStm32flash::flashesThroughPseudoTerminal()
     QVERIFY(writeFile(recordPath, QByteArray::fromHex("0000000000000004")));
 
     QProcess sim;
-    sim.start(simulator, {QStringLiteral("--bootloader"), QStringLiteral("--fast"), QStringLiteral("--latency"),
-                          QStringLiteral("0"), QStringLiteral("--firmware"), QStringLiteral("3")});
+    sim.start(simulator,
+        { QStringLiteral("--bootloader"), QStringLiteral("--fast"), QStringLiteral("--latency"), QStringLiteral("0"),
+            QStringLiteral("--firmware"), QStringLiteral("3") });
     QVERIFY2(sim.waitForStarted(5000), qPrintable(sim.errorString()));
     const auto stopSimulator = qScopeGuard([&sim] {
         sim.kill();
@@ -122,27 +124,24 @@ void TestSimStm32flash::flashesThroughPseudoTerminal()
         const QByteArray output = flash.readAll();
         if (!finished)
             flash.kill();
-        return std::make_pair(finished && flash.exitStatus() == QProcess::NormalExit ? flash.exitCode() : -1,
-                              output);
+        return std::make_pair(finished && flash.exitStatus() == QProcess::NormalExit ? flash.exitCode() : -1, output);
     };
 
     // A pseudo-terminal keeps no parity flag: the tool must not ask for 8e1.
-    const auto [writeCode, writeOutput] =
-        runTool({QStringLiteral("-b"), QStringLiteral("115200"), QStringLiteral("-m"), QStringLiteral("8n1"),
-                 QStringLiteral("-w"), imagePath, QStringLiteral("-v"), QString::fromLocal8Bit(terminal)});
+    const auto [writeCode, writeOutput]
+        = runTool({ QStringLiteral("-b"), QStringLiteral("115200"), QStringLiteral("-m"), QStringLiteral("8n1"),
+            QStringLiteral("-w"), imagePath, QStringLiteral("-v"), QString::fromLocal8Bit(terminal) });
     QVERIFY2(writeCode == 0, writeOutput.constData());
     QVERIFY2(writeOutput.contains("0x0410"), writeOutput.constData());
     QVERIFY2(writeOutput.contains("Wrote and verified address 0x08000000")
-                 || writeOutput.contains("Wrote and verified address 0x08000100"),
-             writeOutput.constData());
+            || writeOutput.contains("Wrote and verified address 0x08000100"),
+        writeOutput.constData());
 
     // The record of which firmware this is, then Go. The bootloader is still
     // synchronised, so the tool's 7F gets the NACK it takes for that.
-    const auto [goCode, goOutput] =
-        runTool({QStringLiteral("-b"), QStringLiteral("115200"), QStringLiteral("-m"), QStringLiteral("8n1"),
-                 QStringLiteral("-S"), QStringLiteral("0x0801FC00"), QStringLiteral("-w"), recordPath,
-                 QStringLiteral("-v"), QStringLiteral("-g"), QStringLiteral("0x08000000"),
-                 QString::fromLocal8Bit(terminal)});
+    const auto [goCode, goOutput] = runTool({ QStringLiteral("-b"), QStringLiteral("115200"), QStringLiteral("-m"),
+        QStringLiteral("8n1"), QStringLiteral("-S"), QStringLiteral("0x0801FC00"), QStringLiteral("-w"), recordPath,
+        QStringLiteral("-v"), QStringLiteral("-g"), QStringLiteral("0x08000000"), QString::fromLocal8Bit(terminal) });
     QVERIFY2(goCode == 0, goOutput.constData());
     QVERIFY2(goOutput.contains("Starting execution at address 0x08000000... done."), goOutput.constData());
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/PedalEventReader.h"
 #include "shell/AppContext.h"
 
 #include "shell/ui/ToggleSwitch.h"
@@ -82,6 +83,11 @@ public:
     void ShowPedalBank(int bank);
     void ShowEffectFromPedalList(int effectNumber);
     void ApplyPedalControlChange(const QByteArray &message);
+    // Splits the pedal's own messages; keeps a message cut off between reads.
+    PedalEventReader pedalEventReader;
+    // A tick that shows a message box must not be entered again by the ticks
+    // the box's event loop runs.
+    bool pedalEventTickRunning = false;
 
     // --- pedal settings commands
     void swLiveSwitch();

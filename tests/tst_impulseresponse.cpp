@@ -30,10 +30,14 @@ struct WavSpec
 qint32 sample24(int i)
 {
     switch (i) {
-    case 0: return 0x123456;
-    case 1: return -8388608;
-    case 2: return 0x7FFFFF;
-    default: return qint32((quint32(i) * 2654435761u) >> 8) - 8388608;
+    case 0:
+        return 0x123456;
+    case 1:
+        return -8388608;
+    case 2:
+        return 0x7FFFFF;
+    default:
+        return qint32((quint32(i) * 2654435761u) >> 8) - 8388608;
     }
 }
 
@@ -64,8 +68,8 @@ QByteArray makeWav(const WavSpec &spec)
         }
     }
     QByteArray fmt = le(1, 2) + le(quint32(spec.channels), 2) + le(spec.rate, 4)
-                     + le(spec.rate * spec.channels * bytesPerSample, 4) + le(quint32(spec.channels * bytesPerSample), 2)
-                     + le(quint32(spec.bits), 2);
+        + le(spec.rate * spec.channels * bytesPerSample, 4) + le(quint32(spec.channels * bytesPerSample), 2)
+        + le(quint32(spec.bits), 2);
     QByteArray body = "WAVE";
     if (spec.listChunk)
         body += "LIST" + le(6, 4) + QByteArray("INFOab");
@@ -168,7 +172,7 @@ void TestImpulseResponse::mergesIntoBasicIrLoader()
     QFETCH(bool, listChunk);
     IrRig rig;
     rig.select(QStringLiteral("Basic IR Loader"));
-    const QByteArray wav = makeWav({bits, channels, 1000, 48000, listChunk});
+    const QByteArray wav = makeWav({ bits, channels, 1000, 48000, listChunk });
     const QString path = rig.writeWav(wav);
     rig.load(path);
 
@@ -184,15 +188,16 @@ void TestImpulseResponse::mergesIntoBasicIrLoader()
     QCOMPARE(rig.ir->irEffectName, QStringLiteral("Basic IR Loader"));
 
     QCOMPARE(rig.fixture.dialogs.informations,
-             QStringList{QStringLiteral("Selected file data:\r\nName: ir.wav\r\nSize: %1\r\nSample rate: 48000\r\n"
-                                        "Bits per sample: %2")
-                             .arg(wav.size())
-                             .arg(bits)});
+        QStringList { QStringLiteral("Selected file data:\r\nName: ir.wav\r\nSize: %1\r\nSample rate: 48000\r\n"
+                                     "Bits per sample: %2")
+                          .arg(wav.size())
+                          .arg(bits) });
     QCOMPARE(rig.fixture.dialogs.fileDialogTitles.size(), 1);
 
     const QStringList log = rig.fixture.app->log.lines();
-    QCOMPARE(log.mid(0, 4), (QStringList{path, QStringLiteral("ir.wav"), QString::number(wav.size()),
-                                         QString::fromLatin1(wav.toHex().toUpper())}));
+    QCOMPARE(log.mid(0, 4),
+        (QStringList {
+            path, QStringLiteral("ir.wav"), QString::number(wav.size()), QString::fromLatin1(wav.toHex().toUpper()) }));
     QVERIFY(log.contains(QStringLiteral("ID: RIFF")));
     QVERIFY(log.contains(QStringLiteral("Sample_Rate: 48000")));
     QVERIFY(log.contains(QStringLiteral("Bits_per_sample: %1").arg(bits)));
@@ -206,7 +211,8 @@ void TestImpulseResponse::mergesIntoBasicIrLoader()
     QCOMPARE(log.at(irdata + 912), expectedWords(912, bits).right(8));
     QVERIFY(log.at(irdata + 913).startsWith(QStringLiteral("irdata swapped endianess: ")));
     if (bits == 24 && channels == 1)
-        QCOMPARE(log.at(irdata), QStringLiteral("irdata: ") + QString::fromLatin1(wav.mid(wav.size() - 3000, 2736).toHex().toUpper()));
+        QCOMPARE(log.at(irdata),
+            QStringLiteral("irdata: ") + QString::fromLatin1(wav.mid(wav.size() - 3000, 2736).toHex().toUpper()));
     QCOMPARE(log.last(), merged);
 }
 
@@ -214,7 +220,7 @@ void TestImpulseResponse::mirrowTakesTheFirst703Samples()
 {
     IrRig rig;
     rig.select(QStringLiteral("Mirrow + IR Loader"));
-    const QByteArray wav = makeWav({24, 1, 773});
+    const QByteArray wav = makeWav({ 24, 1, 773 });
     rig.load(rig.writeWav(wav, QStringLiteral("short-773.wav")));
 
     const QString image = catalogueImage(QStringLiteral("Mirrow + IR Loader"));
@@ -243,7 +249,8 @@ void TestImpulseResponse::noEffectSelectedOnlyLogs()
     QCOMPARE(rig.ir->irEffectName, QStringLiteral("Basic IR Loader"));
     const QStringList log = rig.fixture.app->log.lines();
     QVERIFY(log.contains(QString::fromLatin1(wav.toHex().toUpper())));
-    QCOMPARE(log.mid(log.size() - 2), (QStringList{QStringLiteral("irdata: "), QStringLiteral("irdata swapped endianess: ")}));
+    QCOMPARE(log.mid(log.size() - 2),
+        (QStringList { QStringLiteral("irdata: "), QStringLiteral("irdata swapped endianess: ") }));
 }
 
 void TestImpulseResponse::effectWithoutImpulseResponse()
@@ -263,8 +270,8 @@ void TestImpulseResponse::refusedFilesKeepTheImage_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("911 samples") << makeWav({24, 1, 911}) << "911 samples";
-    QTest::newRow("8-bit") << makeWav({8, 1, 1000}) << "Unsupported";
+    QTest::newRow("911 samples") << makeWav({ 24, 1, 911 }) << "911 samples";
+    QTest::newRow("8-bit") << makeWav({ 8, 1, 1000 }) << "Unsupported";
     QTest::newRow("not a WAV file") << QByteArray("just some text, not audio") << "not a WAV file";
     QTest::newRow("empty") << QByteArray() << "not a WAV file";
     QByteArray cut = makeWav({});

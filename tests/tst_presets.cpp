@@ -38,12 +38,12 @@ QList<int> settingsNumbers(const QList<quint32> &fields, const QList<int> &assig
         numbers << int(f >> 24) << int((f >> 16) & 0xFF) << int((f >> 8) & 0xFF) << int(f & 0xFF);
     for (int i = 0; i < 16; ++i)
         numbers << assign.value(i, 255);
-    numbers << 255 << 255;                 // bypass, preset change
-    numbers << 255 << 255 << 255 << 255;   // LEDs
+    numbers << 255 << 255; // bypass, preset change
+    numbers << 255 << 255 << 255 << 255; // LEDs
     for (int i = 0; i < 16; ++i)
         numbers << reverse.value(i, 255);
-    numbers << 0 << 0;                     // preset mode, preset 0
-    numbers << 0;                          // MIDI OMNI
+    numbers << 0 << 0; // preset mode, preset 0
+    numbers << 0; // MIDI OMNI
     return numbers;
 }
 
@@ -56,8 +56,9 @@ QByteArray wire(const QList<int> &numbers)
     return out;
 }
 
-const QList<int> ExampleSettings = settingsNumbers({0x00400000, 0x007FE000, 0x00000000}, {0, 255, 11}, {255, 255, 1});
-const QList<int> NeutralSettings = settingsNumbers({0, 0, 0}, {255, 255, 255}, {255, 255, 255});
+const QList<int> ExampleSettings
+    = settingsNumbers({ 0x00400000, 0x007FE000, 0x00000000 }, { 0, 255, 11 }, { 255, 255, 1 });
+const QList<int> NeutralSettings = settingsNumbers({ 0, 0, 0 }, { 255, 255, 255 }, { 255, 255, 255 });
 
 const QByteArray RequestThree("\x02\x03", 2);
 
@@ -101,10 +102,7 @@ struct PresetRig
         device->writes.clear();
     }
 
-    QString presetPath(const QString &name) const
-    {
-        return QDir(main->presetFolder()).filePath(name);
-    }
+    QString presetPath(const QString &name) const { return QDir(main->presetFolder()).filePath(name); }
 
     // Saves through the dialog answered with `answer` (empty: cancelled).
     void save(const QString &answer)
@@ -123,12 +121,12 @@ struct PresetRig
     QByteArray parameterMessage(int i, quint32 field) const
     {
         return QByteArray::fromHex("01" + fx->parameterAddress[i].toLatin1())
-               + QByteArray::fromHex(QByteArray::number(field, 16).rightJustified(8, '0'));
+            + QByteArray::fromHex(QByteArray::number(field, 16).rightJustified(8, '0'));
     }
 
     std::array<int, 3> knobs() const
     {
-        return {fx->trkPot[0]->value(), fx->trkPot[1]->value(), fx->trkPot[2]->value()};
+        return { fx->trkPot[0]->value(), fx->trkPot[1]->value(), fx->trkPot[2]->value() };
     }
 
     EditorFixture fixture;
@@ -191,22 +189,25 @@ void TestPresets::saveWritesTheWorkedExample()
     // The read-back is the only thing sent: the controls it moved stay quiet.
     QCOMPARE(rig.device->written(), RequestThree);
     QVERIFY(!rig.fixture.app->state.requestInProgress);
-    QCOMPARE(rig.fixture.dialogs.informations, QStringList{QStringLiteral("File saved successfully: ") + path});
-    QCOMPARE(rig.fixture.dialogs.fileDialogTitles, QStringList{QStringLiteral("Save Preset File")});
-    QCOMPARE(rig.fixture.dialogs.fileDialogFolders, QStringList{rig.main->presetFolder()});
-    QCOMPARE(rig.fixture.dialogs.suggestedNames, QStringList{QStringLiteral("Velvet Boost")});
+    QCOMPARE(rig.fixture.dialogs.informations, QStringList { QStringLiteral("File saved successfully: ") + path });
+    QCOMPARE(rig.fixture.dialogs.fileDialogTitles, QStringList { QStringLiteral("Save Preset File") });
+    QCOMPARE(rig.fixture.dialogs.fileDialogFolders, QStringList { rig.main->presetFolder() });
+    QCOMPARE(rig.fixture.dialogs.suggestedNames, QStringList { QStringLiteral("Velvet Boost") });
     QVERIFY(QFileInfo(rig.main->presetFolder()).isDir());
     QVERIFY(!rig.main->btnUpload->isEnabled());
-    QCOMPARE(rig.knobs(), (std::array<int, 3>{512, 1023, 0}));
+    QCOMPARE(rig.knobs(), (std::array<int, 3> { 512, 1023, 0 }));
 }
 
 void TestPresets::saveNaming_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("written");
-    QTest::newRow("no suffix") << "MyPreset" << "MyPreset.txt";
-    QTest::newRow("upper-case suffix") << "MyPreset.TXT" << "MyPreset.TXT.txt";
-    QTest::newRow("suffix") << "MyPreset.txt" << "MyPreset.txt";
+    QTest::newRow("no suffix") << "MyPreset"
+                               << "MyPreset.txt";
+    QTest::newRow("upper-case suffix") << "MyPreset.TXT"
+                                       << "MyPreset.TXT.txt";
+    QTest::newRow("suffix") << "MyPreset.txt"
+                            << "MyPreset.txt";
 }
 
 void TestPresets::saveNaming()
@@ -218,8 +219,8 @@ void TestPresets::saveNaming()
 
     const QString path = rig.presetPath(written);
     QCOMPARE(readFile(path), ExampleFile);
-    QCOMPARE(QDir(rig.main->presetFolder()).entryList(QDir::Files), QStringList{written});
-    QCOMPARE(rig.fixture.dialogs.informations, QStringList{QStringLiteral("File saved successfully: ") + path});
+    QCOMPARE(QDir(rig.main->presetFolder()).entryList(QDir::Files), QStringList { written });
+    QCOMPARE(rig.fixture.dialogs.informations, QStringList { QStringLiteral("File saved successfully: ") + path });
     // The suggestion stays the effect's name.
     QCOMPARE(rig.fixture.app->state.selectedEffectName, QStringLiteral("Velvet Boost"));
 }
@@ -245,7 +246,7 @@ void TestPresets::failedReadBackSavesNothing()
     QVERIFY(!QFile::exists(rig.presetPath(QStringLiteral("Never.txt"))));
     QVERIFY(!rig.fixture.dialogs.informations.isEmpty());
     QCOMPARE(rig.fixture.dialogs.informations.last(),
-             QStringLiteral("The settings could not be read back from the pedal: nothing was saved."));
+        QStringLiteral("The settings could not be read back from the pedal: nothing was saved."));
     QVERIFY(!rig.fixture.app->state.requestInProgress);
     QVERIFY(!rig.main->btnUpload->isEnabled());
 }
@@ -263,7 +264,9 @@ void TestPresets::failedWriteKeepsTheOldFile()
 
     // Even root cannot write past the process's file-size limit, so the
     // new file fails half-way whoever runs the test.
-    struct rlimit saved {};
+    struct rlimit saved
+    {
+    };
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     struct rlimit small = saved;
     small.rlim_cur = 20;
@@ -274,7 +277,8 @@ void TestPresets::failedWriteKeepsTheOldFile()
     std::signal(SIGXFSZ, previousHandler);
 
     QCOMPARE(readFile(path), old);
-    QCOMPARE(QDir(rig.main->presetFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Old.txt")});
+    QCOMPARE(QDir(rig.main->presetFolder()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("Old.txt") });
     QCOMPARE(rig.fixture.dialogs.informations.size(), 1);
     const QString message = rig.fixture.dialogs.informations.first();
     QVERIFY2(message.startsWith(QStringLiteral("Error saving file: ")), qPrintable(message));
@@ -324,15 +328,15 @@ void TestPresets::roundTripSendsWhatChanged()
 
     // The pedal now holds other settings; loading puts the file's back.
     rig.readBack(NeutralSettings);
-    QCOMPARE(rig.knobs(), (std::array<int, 3>{0, 0, 0}));
+    QCOMPARE(rig.knobs(), (std::array<int, 3> { 0, 0, 0 }));
     rig.fixture.dialogs.reset();
     rig.fixture.app->log.clear();
     rig.load(path);
 
-    QCOMPARE(rig.fixture.dialogs.informations, QStringList{QStringLiteral("File loaded successfully: ") + path});
-    QCOMPARE(rig.fixture.dialogs.fileDialogTitles, QStringList{QStringLiteral("Open Preset File")});
-    QCOMPARE(rig.knobs(), (std::array<int, 3>{512, 1023, 0}));
-    QCOMPARE(rig.fx->parameterValues, (QList<int>{512, 1023, 0}));
+    QCOMPARE(rig.fixture.dialogs.informations, QStringList { QStringLiteral("File loaded successfully: ") + path });
+    QCOMPARE(rig.fixture.dialogs.fileDialogTitles, QStringList { QStringLiteral("Open Preset File") });
+    QCOMPARE(rig.knobs(), (std::array<int, 3> { 512, 1023, 0 }));
+    QCOMPARE(rig.fx->parameterValues, (QList<int> { 512, 1023, 0 }));
     QCOMPARE(rig.fx->parameterAssignment[0], 0);
     QCOMPARE(rig.fx->parameterAssignment[1], 255);
     QCOMPARE(rig.fx->parameterAssignment[2], 11);
@@ -345,19 +349,18 @@ void TestPresets::roundTripSendsWhatChanged()
 
     // The two knobs that moved and the reverse box that changed; assignments
     // wait for Assign.
-    const QByteArray expected = rig.parameterMessage(0, 0x00400000) + rig.parameterMessage(1, 0x007FE000)
-                                + QByteArray::fromHex("080102");
+    const QByteArray expected
+        = rig.parameterMessage(0, 0x00400000) + rig.parameterMessage(1, 0x007FE000) + QByteArray::fromHex("080102");
     QCOMPARE(rig.device->written().toHex(' '), expected.toHex(' '));
 
     const QStringList log = rig.fixture.app->log.lines();
-    QCOMPARE(log.first(), QStringLiteral("0005\r\n03\r\n03\r\n00400000\r\n007FE000\r\n00000000\r\n00\r\nFF\r\n0B\r\n0\r\n0\r\n1\r\n"));
-    const QStringList steps = {QStringLiteral("FX number: 0005"), QStringLiteral("FX version: 03"),
-                               QStringLiteral("Num of Parameters: 03"), QStringLiteral("parameters data:"),
-                               QStringLiteral("0: 00400000"), QStringLiteral("1: 007FE000"),
-                               QStringLiteral("2: 00000000"), QStringLiteral("assignment data:"),
-                               QStringLiteral("0: 00"), QStringLiteral("1: FF"), QStringLiteral("2: 0B"),
-                               QStringLiteral("reverse data:"), QStringLiteral("0: 0"), QStringLiteral("1: 0"),
-                               QStringLiteral("2: 1")};
+    QCOMPARE(log.first(),
+        QStringLiteral("0005\r\n03\r\n03\r\n00400000\r\n007FE000\r\n00000000\r\n00\r\nFF\r\n0B\r\n0\r\n0\r\n1\r\n"));
+    const QStringList steps = { QStringLiteral("FX number: 0005"), QStringLiteral("FX version: 03"),
+        QStringLiteral("Num of Parameters: 03"), QStringLiteral("parameters data:"), QStringLiteral("0: 00400000"),
+        QStringLiteral("1: 007FE000"), QStringLiteral("2: 00000000"), QStringLiteral("assignment data:"),
+        QStringLiteral("0: 00"), QStringLiteral("1: FF"), QStringLiteral("2: 0B"), QStringLiteral("reverse data:"),
+        QStringLiteral("0: 0"), QStringLiteral("1: 0"), QStringLiteral("2: 1") };
     qsizetype at = 0;
     for (const QString &step : steps) {
         at = log.indexOf(step, at);
@@ -396,10 +399,10 @@ void TestPresets::headerMismatches()
     rig.load(path);
 
     QCOMPARE(rig.fixture.dialogs.informations,
-             (QStringList{QStringLiteral("File loaded successfully: ") + path, message}));
+        (QStringList { QStringLiteral("File loaded successfully: ") + path, message }));
     QCOMPARE(rig.fixture.app->log.lines().last(), lastLog);
     QVERIFY(rig.device->written().isEmpty());
-    QCOMPARE(rig.knobs(), (std::array<int, 3>{0, 0, 0}));
+    QCOMPARE(rig.knobs(), (std::array<int, 3> { 0, 0, 0 }));
     QCOMPARE(rig.fx->parameterAssignment[0], 255);
 }
 
@@ -436,12 +439,12 @@ void TestPresets::malformedFilesAreRefusedWhole()
 
     QCOMPARE(rig.fixture.dialogs.informations.size(), 2);
     const QString message = rig.fixture.dialogs.informations.last();
-    QVERIFY2(message.contains(line + QLatin1Char(' ')) || message.contains(line + QLatin1Char(':')),
-             qPrintable(message));
+    QVERIFY2(
+        message.contains(line + QLatin1Char(' ')) || message.contains(line + QLatin1Char(':')), qPrintable(message));
     QVERIFY(message.contains(QStringLiteral("nothing was changed")));
     QVERIFY(rig.device->written().isEmpty());
-    QCOMPARE(rig.knobs(), (std::array<int, 3>{0, 0, 0}));
-    QCOMPARE(rig.fx->parameterValues, (QList<int>{0, 0, 0}));
+    QCOMPARE(rig.knobs(), (std::array<int, 3> { 0, 0, 0 }));
+    QCOMPARE(rig.fx->parameterValues, (QList<int> { 0, 0, 0 }));
     QCOMPARE(rig.fx->parameterAssignment[2], 255);
     QCOMPARE(rig.fx->reverseParameter[2], 0);
     QVERIFY(!rig.fixture.app->log.contains(QStringLiteral("parameters data:")));
@@ -480,7 +483,7 @@ void TestPresets::loadCancelledOrUnreadable()
     QCOMPARE(rig.fixture.dialogs.informations.size(), 1);
     QVERIFY(rig.fixture.dialogs.informations.first().startsWith(QStringLiteral("Error loading file: ")));
     QVERIFY(rig.device->written().isEmpty());
-    QCOMPARE(rig.knobs(), (std::array<int, 3>{0, 0, 0}));
+    QCOMPARE(rig.knobs(), (std::array<int, 3> { 0, 0, 0 }));
 }
 
 void TestPresets::simulatedPedalRoundTripWithReadback()

@@ -35,8 +35,8 @@ QString samplesAsFileText(const QList<qint32> &samples)
 
 void TformImpulseResponse::loadImpulseResponse()
 {
-    const QString path = m_ctx.dialogs.openFile(QStringLiteral("Load IR"), QStringLiteral("Wave Files (*.wav)"),
-                                                m_ctx.platform.documentsFolder());
+    const QString path = m_ctx.dialogs.openFile(
+        QStringLiteral("Load IR"), QStringLiteral("Wave Files (*.wav)"), m_ctx.platform.documentsFolder());
     if (path.isEmpty())
         return;
 
@@ -110,8 +110,7 @@ void TformImpulseResponse::loadImpulseResponse()
     m_ctx.log.PrintLine(irEffectImage);
 
     m_ctx.dialogs.information(QStringLiteral("Selected file data:\r\nName: ") + fileName + QStringLiteral("\r\n")
-                              + QStringLiteral("Size: ") + QString::number(bytes.size()) + QStringLiteral("\r\n")
-                              + QStringLiteral("Sample rate: ") + QString::number(wav.sampleRate)
-                              + QStringLiteral("\r\n") + QStringLiteral("Bits per sample: ")
-                              + QString::number(wav.bitsPerSample));
+        + QStringLiteral("Size: ") + QString::number(bytes.size()) + QStringLiteral("\r\n")
+        + QStringLiteral("Sample rate: ") + QString::number(wav.sampleRate) + QStringLiteral("\r\n")
+        + QStringLiteral("Bits per sample: ") + QString::number(wav.bitsPerSample));
 }

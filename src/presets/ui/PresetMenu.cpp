@@ -22,9 +22,9 @@ const QString presetFilter = QStringLiteral("Preset files (*.txt)");
 // mistake and is not worth reading into the console.
 constexpr qint64 presetFileSizeLimit = 64 * 1024;
 
-const QString windowClosedMessage =
-    QStringLiteral("The effect's parameter window is closed: open the effect stored on the pedal "
-                   "(\"Get FX Stored on Pedal\") before saving or loading a preset.");
+const QString windowClosedMessage
+    = QStringLiteral("The effect's parameter window is closed: open the effect stored on the pedal "
+                     "(\"Get FX Stored on Pedal\") before saving or loading a preset.");
 
 } // namespace
 
@@ -76,8 +76,8 @@ bool TformMain::SaveTextWithDialog(const QByteArray &TextContent, const QString 
     if (!QDir().mkpath(folder))
         m_ctx.log.PrintLine(QStringLiteral("cannot create ") + folder);
 
-    QString path = m_ctx.dialogs.saveFile(QStringLiteral("Save Preset File"), presetFilter, folder,
-                                          NameOfFile, QStringLiteral("txt"));
+    QString path = m_ctx.dialogs.saveFile(
+        QStringLiteral("Save Preset File"), presetFilter, folder, NameOfFile, QStringLiteral("txt"));
     if (path.isEmpty())
         return false;
     if (!path.endsWith(QStringLiteral(".txt")))
@@ -88,8 +88,8 @@ bool TformMain::SaveTextWithDialog(const QByteArray &TextContent, const QString 
     // error of the buffer's flush at commit goes unnoticed and the partial
     // file would replace the old one.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-        || file.write(TextContent) != TextContent.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(TextContent) != TextContent.size()
+        || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         m_ctx.dialogs.information(QStringLiteral("Error saving file: ") + reason);
@@ -116,8 +116,7 @@ std::optional<QByteArray> TformMain::LoadTextWithDialog()
     }
     if (file.size() > presetFileSizeLimit) {
         m_ctx.dialogs.information(QStringLiteral("Error loading file: ")
-                                  + QStringLiteral("the file is too large to be a preset file (%1 bytes)")
-                                        .arg(file.size()));
+            + QStringLiteral("the file is too large to be a preset file (%1 bytes)").arg(file.size()));
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
@@ -158,8 +157,8 @@ void TformMain::menuLoadConfigurationClick()
     }
     m_ctx.log.PrintLine(QStringLiteral("FX version: ") + header.effectVersionText);
     if (header.effectVersion != m_ctx.state.storedEffectVersion) {
-        m_ctx.dialogs.information(QStringLiteral(
-            "Loaded configuration does not match the effect version currently stored on pedal"));
+        m_ctx.dialogs.information(
+            QStringLiteral("Loaded configuration does not match the effect version currently stored on pedal"));
         return;
     }
     m_ctx.log.PrintLine(QStringLiteral("Num of Parameters: ") + header.numParametersText);

@@ -96,8 +96,10 @@ FtStatus D2XXUnit::Open_USB_Device_By_Serial_Number(const QString &serial)
 FtStatus D2XXUnit::CloseUsbDevice()
 {
     FtStatus status = checkOpen();
-    if (status == FT_OK) {
+    if (status == FT_OK)
         status = m_device->close();
+    // A close that failed leaves the device in use, as the vendor's does.
+    if (status == FT_OK) {
         m_device.reset();
         m_openHandle = 0;
     }

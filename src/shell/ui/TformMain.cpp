@@ -287,7 +287,8 @@ void TformMain::writeSettingsFile(const QString &path, const QByteArray &content
 {
     // A settings file is replaced whole or not at all.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+    // Unbuffered, so that a write failure is seen before the old file is replaced.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(content) != content.size() || !file.commit())
         m_ctx.log.PrintLine(QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString());
 }
 

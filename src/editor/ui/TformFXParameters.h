@@ -15,6 +15,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class ToggleSwitch;
+struct ControlDescriptor;
 class TformMain;
 
 // The parameter window: the editor of one effect. It has no controls of its
@@ -26,8 +27,10 @@ class TformFXParameters : public QWidget
 public:
     TformFXParameters(AppContext &ctx, TformMain &main, QWidget *parent = nullptr);
 
-    // Builds the window for `selectedEffectName` and shows it. False (and
-    // nothing built, no table changed) when the effect's descriptor is refused.
+    // Builds the window for `selectedEffectName`, sizes it and shows it.
+    // False (nothing built, no table changed, the window left closed) when
+    // the effect's descriptor or image does not fit the window's tables; the
+    // user is told which effect it was.
     bool showForEffect();
     void closeWindow();
     void EnableDisableControls(bool AEnable);
@@ -69,16 +72,16 @@ public:
     void receive_mode();
 
     // Control tables (entries the current build does not fill are null)
-    std::array<QSlider *, 16> trkPot{};
-    std::array<ToggleSwitch *, 16> swParameter{};
-    std::array<QPushButton *, 16> btnParameter{};
-    std::array<QComboBox *, 16> cmbMultiSwitch{};
-    std::array<QLabel *, 16> lblParameter{};
-    std::array<QLabel *, 16> lblSwitchState{};
-    std::array<QComboBox *, 16> boxAssign{};
-    std::array<QCheckBox *, 16> chkReverse{};
-    std::array<QComboBox *, 4> boxAssignRdbcks{};
-    std::array<QLabel *, 4> lblReadback{};
+    std::array<QSlider *, 16> trkPot {};
+    std::array<ToggleSwitch *, 16> swParameter {};
+    std::array<QPushButton *, 16> btnParameter {};
+    std::array<QComboBox *, 16> cmbMultiSwitch {};
+    std::array<QLabel *, 16> lblParameter {};
+    std::array<QLabel *, 16> lblSwitchState {};
+    std::array<QComboBox *, 16> boxAssign {};
+    std::array<QCheckBox *, 16> chkReverse {};
+    std::array<QComboBox *, 4> boxAssignRdbcks {};
+    std::array<QLabel *, 4> lblReadback {};
     QComboBox *boxAssignBypass = nullptr;
     QComboBox *boxAssignPreset = nullptr;
     QLabel *lblBypass = nullptr;
@@ -91,9 +94,9 @@ public:
     std::array<QString, 16> switchOffText;
     std::array<QString, 16> switchOnText;
     std::array<QString, 16> parameterAddress;
-    std::array<int, 16> multiSwitchPositions{};
-    std::array<bool, 16> isButton{};
-    std::array<int, 16> buttonLatch{};
+    std::array<int, 16> multiSwitchPositions {};
+    std::array<bool, 16> isButton {};
+    std::array<int, 16> buttonLatch {};
     int numPots = 0;
     int numSwitches = 0;
     int numMultiSwitches = 0;
@@ -102,9 +105,9 @@ public:
 
     // Settings tables
     QList<int> parameterValues;
-    std::array<int, 16> parameterAssignment{};
-    std::array<int, 16> reverseParameter{};
-    std::array<int, 4> readbackLED{};
+    std::array<int, 16> parameterAssignment {};
+    std::array<int, 16> reverseParameter {};
+    std::array<int, 4> readbackLED {};
     int bypassAssignment = 255;
     int presetAssignment = 255;
 
@@ -117,6 +120,15 @@ protected:
 
 private:
     void OnClose();
+    // Destroys every control of the current build; the tables' control
+    // entries go back to null.
+    void destroyControls();
+    void buildRows(const ControlDescriptor &descriptor);
+    void assignmentChanged(int i);
+    void readbackChanged(int r);
+    void bypassPresetChanged(bool preset);
+    // "01" + address + the value field (value x 8192, 8 hex digits).
+    QString parameterMessage(int i, quint32 value) const;
 
     AppContext &m_ctx;
     TformMain &m_main;

@@ -3,4 +3,3 @@
 #include "TformMain.h"
 
 // catalogue
-bool TformMain::showParameterWindow(const QString &) { return false; }

@@ -118,7 +118,7 @@ bool sameWrites(const QList<QByteArray> &actual, const QList<QByteArray> &expect
             *why = QStringLiteral("write %1 is %2, expected %3")
                        .arg(i)
                        .arg(QString::fromLatin1(actual.at(i).toHex(' ').left(60)),
-                            QString::fromLatin1(expected.at(i).toHex(' ').left(60)));
+                           QString::fromLatin1(expected.at(i).toHex(' ').left(60)));
             return false;
         }
     }
@@ -129,10 +129,10 @@ bool sameWrites(const QList<QByteArray> &actual, const QList<QByteArray> &expect
     return true;
 }
 
-#define COMPARE_WRITES(actual, expected)                                                                    \
-    do {                                                                                                   \
-        QString why_;                                                                                      \
-        QVERIFY2(sameWrites((actual), (expected), &why_), qPrintable(why_));                               \
+#define COMPARE_WRITES(actual, expected)                                                                               \
+    do {                                                                                                               \
+        QString why_;                                                                                                  \
+        QVERIFY2(sameWrites((actual), (expected), &why_), qPrintable(why_));                                           \
     } while (false)
 
 struct LogLine
@@ -156,12 +156,12 @@ struct Bench
         fx.app->transport.addBackend(sim);
         if (pedalInBootloader)
             sim->pedal().enterBootloaderNow();
-        QObject::connect(&fx.app->log, &DiagnosticLog::lineAdded, &fx.app->log,
-                         [this](const QString &text, bool scroll) {
-                             lines.append({text, scroll});
-                             for (const auto &hook : hooks)
-                                 hook(text);
-                         });
+        QObject::connect(
+            &fx.app->log, &DiagnosticLog::lineAdded, &fx.app->log, [this](const QString &text, bool scroll) {
+                lines.append({ text, scroll });
+                for (const auto &hook : hooks)
+                    hook(text);
+            });
         fx.start();
     }
 
@@ -248,7 +248,7 @@ void TestFirmware::routeBOpensWindowBelowMain()
     b.linkToBootloader();
 
     QCOMPARE(b.fx.dialogs.informations,
-             QStringList{QStringLiteral("Connection to bootloader succeeded, ready for firmware upgrade")});
+        QStringList { QStringLiteral("Connection to bootloader succeeded, ready for firmware upgrade") });
     QVERIFY(b.window().isVisible());
     const QRect mainFrame = b.main().frameGeometry();
     QCOMPARE(b.window().frameGeometry().topLeft(), QPoint(mainFrame.left(), mainFrame.bottom() + 1));
@@ -331,13 +331,13 @@ void TestFirmware::fullRun()
     bool goAfterMessage = false;
     quint8 latencyWhileFlashing = 0;
     b.at(QStringLiteral("SEND GO COMMAND"), 1, [&] {
-        goAfterMessage = b.fx.dialogs.informations == QStringList{CompleteText}
-                         && b.sim->writeCalls().size() == expected.size() - 7;
+        goAfterMessage = b.fx.dialogs.informations == QStringList { CompleteText }
+            && b.sim->writeCalls().size() == expected.size() - 7;
     });
     b.at(QStringLiteral("Start Erase Command"), 1, [&] { latencyWhileFlashing = b.bridgeLatency(); });
     b.upgrade();
 
-    QCOMPARE(b.fx.dialogs.informations, QStringList{CompleteText});
+    QCOMPARE(b.fx.dialogs.informations, QStringList { CompleteText });
     QVERIFY(goAfterMessage);
     COMPARE_WRITES(writtenBytes(*b.sim), expected);
     for (const SimulatedBridge::WriteCall &call : b.sim->writeCalls())
@@ -347,8 +347,8 @@ void TestFirmware::fullRun()
     QVERIFY(chunkLine >= 0);
     QVERIFY(b.lines.at(chunkLine).scroll);
     QVERIFY(b.indexOf(QStringLiteral("num of bytes last chunk: %1").arg(lastChunkSize)) >= 0);
-    QVERIFY(b.indexOf(QStringLiteral("chunk %1 size: %2").arg(chunks - 1).arg(lastChunkSize ? lastChunkSize : 256))
-            >= 0);
+    QVERIFY(
+        b.indexOf(QStringLiteral("chunk %1 size: %2").arg(chunks - 1).arg(lastChunkSize ? lastChunkSize : 256)) >= 0);
 
     // What the flash holds: the image from the start, the record in the last page.
     QCOMPARE(b.bootloader().readFlash(0x08000000, int(image.size())), image);
@@ -393,38 +393,55 @@ void TestFirmware::workedExampleFirmware4()
         barValue = b.window().ProgressBar1->value();
         barMaximum = b.window().ProgressBar1->maximum();
     });
+    // The erase shows a busy bar until the bootloader reports it done; the
+    // read-back counts its blocks, the record's included.
+    bool busyDuringErase = false;
+    b.at(QStringLiteral("received: 79"), 1, [&] { busyDuringErase = b.window().ProgressBar1->maximum() == 0; });
+    QString verifyFormat;
+    int verifyValue = -1, verifyMaximum = -1;
+    b.at(QStringLiteral("Verify address: 08000100"), 1, [&] {
+        verifyFormat = b.window().ProgressBar1->format();
+        verifyValue = b.window().ProgressBar1->value();
+        verifyMaximum = b.window().ProgressBar1->maximum();
+    });
     b.upgrade();
-    QCOMPARE(b.fx.dialogs.informations, QStringList{CompleteText});
+    QCOMPARE(b.fx.dialogs.informations, QStringList { CompleteText });
 
     // In order, each with the way it is written (true: PrintLine).
     const QList<LogLine> expected = {
-        {QStringLiteral("********************FIRMWARE UPGRADE********************"), true},
-        {QStringLiteral("Firmware num of bytes: 41356"), true},
-        {QStringLiteral("num of chunks: 161"), true},
-        {QStringLiteral("num of bytes last chunk: 140"), true},
-        {QStringLiteral("chunk 0 size: 256"), true},
-        {QStringLiteral("chunk 161 size: 140"), true},
-        {QStringLiteral("Start Erase Command"), false},
-        {QStringLiteral("received: 79"), false},
-        {QStringLiteral("ACK"), false},
-        {QStringLiteral("Start Write Command"), false},
-        {QStringLiteral("SEND WRITE COMMAND"), true},
-        {QStringLiteral("SEND ADDRESS + CHECKSUM"), true},
-        {QStringLiteral("Address: 08000000"), true},
-        {QStringLiteral("address checksum: 08"), true},
-        {QStringLiteral("SEND N BYTE + DATA + CHECKSUM"), true},
-        {QStringLiteral("N_byte: FF"), true},
-        {QStringLiteral("chunk size: 256"), true},
-        {QStringLiteral("Address: 08000100"), true},
-        {QStringLiteral("Address: 0800A100"), true},
-        {QStringLiteral("N_byte: 8B"), true},
-        {QStringLiteral("chunk size: 140"), true},
-        {QStringLiteral("Address: 0801FC00"), true},
-        {QStringLiteral("address checksum: F5"), true},
-        {QStringLiteral("SEND GO COMMAND"), true},
-        {QStringLiteral("SEND ADDRESS + CHECKSUM"), true},
-        {QStringLiteral("Address: 08000000"), true},
-        {QStringLiteral("address checksum: 08"), true},
+        { QStringLiteral("********************FIRMWARE UPGRADE********************"), true },
+        { QStringLiteral("Firmware num of bytes: 41356"), true },
+        { QStringLiteral("num of chunks: 161"), true },
+        { QStringLiteral("num of bytes last chunk: 140"), true },
+        { QStringLiteral("chunk 0 size: 256"), true },
+        { QStringLiteral("chunk 161 size: 140"), true },
+        { QStringLiteral("Start Erase Command"), false },
+        { QStringLiteral("received: 79"), false },
+        { QStringLiteral("ACK"), false },
+        { QStringLiteral("Erase complete"), true },
+        { QStringLiteral("Start Write Command"), false },
+        { QStringLiteral("SEND WRITE COMMAND"), true },
+        { QStringLiteral("SEND ADDRESS + CHECKSUM"), true },
+        { QStringLiteral("Address: 08000000"), true },
+        { QStringLiteral("address checksum: 08"), true },
+        { QStringLiteral("SEND N BYTE + DATA + CHECKSUM"), true },
+        { QStringLiteral("N_byte: FF"), true },
+        { QStringLiteral("chunk size: 256"), true },
+        { QStringLiteral("Address: 08000100"), true },
+        { QStringLiteral("Address: 0800A100"), true },
+        { QStringLiteral("N_byte: 8B"), true },
+        { QStringLiteral("chunk size: 140"), true },
+        { QStringLiteral("Address: 0801FC00"), true },
+        { QStringLiteral("address checksum: F5"), true },
+        { QStringLiteral("VERIFY FLASH"), true },
+        { QStringLiteral("Verify address: 08000000"), true },
+        { QStringLiteral("Verify address: 0800A100"), true },
+        { QStringLiteral("Verify address: 0801FC00"), true },
+        { QStringLiteral("Verify complete"), true },
+        { QStringLiteral("SEND GO COMMAND"), true },
+        { QStringLiteral("SEND ADDRESS + CHECKSUM"), true },
+        { QStringLiteral("Address: 08000000"), true },
+        { QStringLiteral("address checksum: 08"), true },
     };
     int from = 0;
     for (const LogLine &line : expected) {
@@ -438,10 +455,14 @@ void TestFirmware::workedExampleFirmware4()
     const QByteArray last = image.mid(161 * 256);
     QCOMPARE(last.size(), 140);
     const QString checksum = QStringLiteral("data checksum: ")
-                             + QStringLiteral("%1").arg(xorChecksum(hex("8B") + last), 2, 16, QLatin1Char('0')).toUpper();
+        + QStringLiteral("%1").arg(xorChecksum(hex("8B") + last), 2, 16, QLatin1Char('0')).toUpper();
     QVERIFY(b.indexOf(checksum, b.indexOf(QStringLiteral("Address: 0800A100"))) >= 0);
     QCOMPARE(barValue, 161);
     QCOMPARE(barMaximum, 162);
+    QVERIFY(busyDuringErase);
+    QVERIFY(verifyFormat.startsWith(QStringLiteral("Verifying")));
+    QCOMPARE(verifyValue, 1);
+    QCOMPARE(verifyMaximum, 163);
 }
 
 // The split logs each chunk's text once and the last chunk's size twice.
@@ -455,20 +476,20 @@ void TestFirmware::splitLog()
 
     const auto chunkHex = [&](int i) { return QString::fromLatin1(image.mid(i * 256, 256).toHex().toUpper()); };
     QList<LogLine> expected = {
-        {QStringLiteral("Firmware num of bytes: 600"), true},
-        {QStringLiteral("num of chunks: 2"), true},
-        {QStringLiteral("num of bytes last chunk: 88"), true},
+        { QStringLiteral("Firmware num of bytes: 600"), true },
+        { QStringLiteral("num of chunks: 2"), true },
+        { QStringLiteral("num of bytes last chunk: 88"), true },
     };
     for (int i = 0; i < 3; ++i) {
         if (i == 2)
-            expected.append({QStringLiteral("num of bytes last chunk: 88"), true});
-        expected.append({QStringLiteral("chunk from string %1: ").arg(i), false});
-        expected.append({chunkHex(i), false});
-        expected.append({QStringLiteral("chunk %1 size: %2").arg(i).arg(i == 2 ? 88 : 256), true});
-        expected.append({QString(), false});
-        expected.append({QString(), false});
+            expected.append({ QStringLiteral("num of bytes last chunk: 88"), true });
+        expected.append({ QStringLiteral("chunk from string %1: ").arg(i), false });
+        expected.append({ chunkHex(i), false });
+        expected.append({ QStringLiteral("chunk %1 size: %2").arg(i).arg(i == 2 ? 88 : 256), true });
+        expected.append({ QString(), false });
+        expected.append({ QString(), false });
     }
-    expected.append({QStringLiteral("Start Erase Command"), false});
+    expected.append({ QStringLiteral("Start Erase Command"), false });
 
     const int start = b.indexOf(QStringLiteral("Firmware num of bytes: 600"));
     QVERIFY(start >= 0);
@@ -491,10 +512,10 @@ void TestFirmware::nackStopsRun_data()
     using F = SimulatedBootloader::Frame;
     QTest::newRow("erase command") << int(F::Command) << 1 << 1 << QStringLiteral("while erasing the flash");
     QTest::newRow("global erase") << int(F::EraseRequest) << 1 << 2 << QStringLiteral("while erasing the flash");
-    QTest::newRow("address of chunk 1")
-        << int(F::Address) << 2 << 2 + 6 + 3 << QStringLiteral("while writing chunk 1 at address 08000100");
-    QTest::newRow("data of chunk 2")
-        << int(F::WriteData) << 3 << 2 + 18 << QStringLiteral("while writing chunk 2 at address 08000200");
+    QTest::newRow("address of chunk 1") << int(F::Address) << 2 << 2 + 6 + 3
+                                        << QStringLiteral("while writing chunk 1 at address 08000100");
+    QTest::newRow("data of chunk 2") << int(F::WriteData) << 3 << 2 + 18
+                                     << QStringLiteral("while writing chunk 2 at address 08000200");
     QTest::newRow("firmware record") << int(F::WriteData) << 4 << 2 + 18 + 13
                                      << QStringLiteral("while writing the firmware record at address 0801FC00");
     QTest::newRow("read-back") << int(F::ReadCount) << 1 << 2 + 18 + 13 + 3
@@ -522,13 +543,13 @@ void TestFirmware::nackStopsRun()
     b.upgrade();
 
     const QString failure = QStringLiteral("Firmware Upgrade failed ") + where
-                            + QStringLiteral(": the bootloader answered NOT ACK. The pedal stays in its bootloader; "
-                                             "click Upgrade Firmware to try again.");
+        + QStringLiteral(": the bootloader answered NOT ACK. The pedal stays in its bootloader; "
+                         "click Upgrade Firmware to try again.");
     QStringList shown = b.fx.dialogs.informations;
     // Only a verified write gets as far as the completion message.
     if (where.contains(QStringLiteral("Go command")))
         QCOMPARE(shown.takeFirst(), CompleteText);
-    QCOMPARE(shown, QStringList{failure});
+    QCOMPARE(shown, QStringList { failure });
     QVERIFY(b.indexOf(QStringLiteral("NOT ACK")) >= 0);
 
     const QList<QByteArray> full = expectedRunWrites(image, 4);
@@ -542,7 +563,7 @@ void TestFirmware::nackStopsRun()
     QCOMPARE(b.bridgeLatency(), quint8(16));
 
     b.upgrade();
-    QCOMPARE(b.fx.dialogs.informations, QStringList{CompleteText});
+    QCOMPARE(b.fx.dialogs.informations, QStringList { CompleteText });
     COMPARE_WRITES(writtenBytes(*b.sim), full);
     b.fx.run(20);
     QVERIFY(!b.pedal().inBootloader());
@@ -583,9 +604,9 @@ void TestFirmware::silence()
     b.upgrade();
 
     QCOMPARE(b.fx.dialogs.informations,
-             QStringList{QStringLiteral("Firmware Upgrade failed ") + where
-                         + QStringLiteral(": the bootloader did not answer. The pedal stays in its bootloader; "
-                                          "click Upgrade Firmware to try again.")});
+        QStringList { QStringLiteral("Firmware Upgrade failed ") + where
+            + QStringLiteral(": the bootloader did not answer. The pedal stays in its bootloader; "
+                             "click Upgrade Firmware to try again.") });
     const qint64 lastWriteUs = b.sim->writeCalls().last().atUs;
     const qint64 waitedMs = (failedAtUs - lastWriteUs) / 1000;
     QVERIFY2(waitedMs >= limitMs && waitedMs < limitMs + 100, qPrintable(QString::number(waitedMs)));
@@ -595,7 +616,7 @@ void TestFirmware::silence()
     b.hooks.clear();
     b.pedal().setSilent(false);
     b.upgrade();
-    QCOMPARE(b.fx.dialogs.informations, QStringList{CompleteText});
+    QCOMPARE(b.fx.dialogs.informations, QStringList { CompleteText });
     QCOMPARE(b.bootloader().readFlash(0x08000000, int(image.size())), image);
 }
 
@@ -605,10 +626,9 @@ void TestFirmware::verifyMismatch_data()
     QTest::addColumn<QString>("where");
 
     QTest::newRow("chunk 1") << quint32(0x08000105) << QStringLiteral("while verifying chunk 1 at address 08000105");
-    QTest::newRow("last byte") << quint32(0x08000257)
-                               << QStringLiteral("while verifying chunk 2 at address 08000257");
-    QTest::newRow("firmware record")
-        << quint32(0x0801FC07) << QStringLiteral("while verifying the firmware record at address 0801FC00");
+    QTest::newRow("last byte") << quint32(0x08000257) << QStringLiteral("while verifying chunk 2 at address 08000257");
+    QTest::newRow("firmware record") << quint32(0x0801FC07)
+                                     << QStringLiteral("while verifying the firmware record at address 0801FC00");
 }
 
 // Flash that does not read back as written is a failed upgrade: no
@@ -631,15 +651,16 @@ void TestFirmware::verifyMismatch()
 
     QCOMPARE(b.fx.dialogs.informations.size(), 1);
     const QString shown = b.fx.dialogs.informations.first();
-    QVERIFY2(shown.startsWith(QStringLiteral("Firmware Upgrade failed ") + where + QStringLiteral(": the flash holds ")),
-             qPrintable(shown));
+    QVERIFY2(
+        shown.startsWith(QStringLiteral("Firmware Upgrade failed ") + where + QStringLiteral(": the flash holds ")),
+        qPrintable(shown));
     QVERIFY(!b.sim->hostWrites().contains(hex("21DE")));
     QVERIFY(b.pedal().inBootloader());
     QVERIFY(b.window().isVisible());
 
     b.hooks.clear();
     b.upgrade();
-    QCOMPARE(b.fx.dialogs.informations, QStringList{CompleteText});
+    QCOMPARE(b.fx.dialogs.informations, QStringList { CompleteText });
     QCOMPARE(b.bootloader().readFlash(0x08000000, int(image.size())), image);
 }
 
@@ -653,9 +674,9 @@ void TestFirmware::unplugDuringWrite()
     b.upgrade();
 
     QCOMPARE(b.fx.dialogs.informations,
-             QStringList{QStringLiteral("Firmware Upgrade failed while writing chunk 1 at address 08000100: the "
-                                        "device could not be read. The pedal stays in its bootloader; click Upgrade "
-                                        "Firmware to try again.")});
+        QStringList { QStringLiteral("Firmware Upgrade failed while writing chunk 1 at address 08000100: the "
+                                     "device could not be read. The pedal stays in its bootloader; click Upgrade "
+                                     "Firmware to try again.") });
     QVERIFY(b.window().isVisible());
     QVERIFY(b.window().btnUpgradeFirmware->isEnabled());
     QVERIFY(b.state().firmwareUpgradeMode);
@@ -678,7 +699,7 @@ void TestFirmware::secondClickDuringRun()
     b.upgrade();
 
     QVERIFY(disabledDuringRun);
-    QCOMPARE(b.fx.dialogs.informations, QStringList{CompleteText});
+    QCOMPARE(b.fx.dialogs.informations, QStringList { CompleteText });
     COMPARE_WRITES(writtenBytes(*b.sim), expectedRunWrites(image, 4));
 }
 
@@ -694,7 +715,7 @@ void TestFirmware::oversizedImageRefused()
     QCOMPARE(b.fx.dialogs.informations.size(), 1);
     const QString shown = b.fx.dialogs.informations.first();
     QVERIFY2(shown.startsWith(QStringLiteral("Firmware Upgrade failed: The firmware image has 130049 bytes")),
-             qPrintable(shown));
+        qPrintable(shown));
     QVERIFY(shown.endsWith(QStringLiteral("Nothing was sent to the pedal.")));
     QVERIFY(b.sim->writeCalls().isEmpty());
     QVERIFY(b.window().isVisible());
@@ -704,7 +725,7 @@ void TestFirmware::oversizedImageRefused()
     const QByteArray image = testImage(512, 2);
     b.useImage(image);
     b.upgrade();
-    QCOMPARE(b.fx.dialogs.informations, QStringList{CompleteText});
+    QCOMPARE(b.fx.dialogs.informations, QStringList { CompleteText });
     QCOMPARE(b.bootloader().readFlash(0x08000000, int(image.size())), image);
 }
 

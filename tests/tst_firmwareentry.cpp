@@ -14,8 +14,8 @@
 
 namespace {
 
-const QString Question =
-    QStringLiteral("To enter Firmware Upgrade Mode keep B2(SAVE) button on the pedal pressed while clicking YES.");
+const QString Question
+    = QStringLiteral("To enter Firmware Upgrade Mode keep B2(SAVE) button on the pedal pressed while clicking YES.");
 const QString Entered = QStringLiteral("Connection to bootloader succeeded. Release B2(SAVE) button and go to "
                                        "Upgrade Firmware menu and click Start Firmware Upgrade.");
 const QString Failed = QStringLiteral("Connection to bootloader failed");
@@ -126,11 +126,11 @@ void TestFirmwareEntry::routeA()
     b.linkNormally();
     TformMain &m = b.main();
     const bool storeEnabledBefore = m.btnStoreSettingsOnPedal->isEnabled();
-    b.fx.dialogs.confirmAnswers = {answer};
+    b.fx.dialogs.confirmAnswers = { answer };
 
     m.menuFirmwareUpgradeModeClick();
 
-    QCOMPARE(b.fx.dialogs.confirmations, QStringList{Question});
+    QCOMPARE(b.fx.dialogs.confirmations, QStringList { Question });
     QVERIFY(!m.Timer_USB_read->isActive());
     const QList<SimulatedBridge::WriteCall> calls = b.sim->writeCalls();
     QVERIFY(!calls.isEmpty());
@@ -157,7 +157,7 @@ void TestFirmwareEntry::routeA()
     QCOMPARE(calls.at(2).parity, FT_PARITY_EVEN);
     QVERIFY(calls.at(2).atUs - calls.at(1).atUs >= 100000);
 
-    QCOMPARE(b.fx.dialogs.informations, QStringList{Entered});
+    QCOMPARE(b.fx.dialogs.informations, QStringList { Entered });
     QVERIFY(b.fx.app->log.contains(QStringLiteral("received Byte: 79")));
     QVERIFY(b.pedal().inBootloader());
     QVERIFY(b.state().firmwareUpgradeMode);
@@ -181,7 +181,7 @@ void TestFirmwareEntry::bootloaderSilent()
     b.pedal().setSilent(true);
     b.main().menuFirmwareUpgradeModeClick();
 
-    QCOMPARE(b.fx.dialogs.informations, QStringList{Failed});
+    QCOMPARE(b.fx.dialogs.informations, QStringList { Failed });
     QVERIFY(b.state().firmwareUpgradeMode);
     QCOMPARE(b.fx.app->transport.parity, FT_PARITY_EVEN);
     QVERIFY(!b.main().menuStartFirmwareUpgrade->isVisible());
@@ -203,7 +203,7 @@ void TestFirmwareEntry::retryAfterEvenParity()
     QCOMPARE(calls.at(0).parity, FT_PARITY_NONE);
     QCOMPARE(calls.at(1).parity, FT_PARITY_NONE);
     QCOMPARE(b.sim->bridge().droppedToPedal(), 0);
-    QCOMPARE(b.fx.dialogs.informations, QStringList{Entered});
+    QCOMPARE(b.fx.dialogs.informations, QStringList { Entered });
     QVERIFY(b.pedal().inBootloader());
 }
 
@@ -214,11 +214,12 @@ void TestFirmwareEntry::routeAThenUpgrade()
     Bench b(3);
     b.main().menuScanClick();
     QCOMPARE(b.state().firmwareVersion, quint32(3));
-    QVERIFY(b.fx.dialogs.informations.contains(QStringLiteral("A firmware upgrade is required. Upgrade to Firmware 4")));
+    QVERIFY(
+        b.fx.dialogs.informations.contains(QStringLiteral("A firmware upgrade is required. Upgrade to Firmware 4")));
     b.fx.dialogs.reset();
 
     b.main().menuFirmwareUpgradeModeClick();
-    QCOMPARE(b.fx.dialogs.informations, QStringList{Entered});
+    QCOMPARE(b.fx.dialogs.informations, QStringList { Entered });
     b.main().menuStartFirmwareUpgradeClick();
     TformFirmwareUpgrade &w = *b.fx.app->firmwareUpgrade;
     QVERIFY(w.isVisible());
@@ -226,7 +227,7 @@ void TestFirmwareEntry::routeAThenUpgrade()
 
     b.fx.dialogs.reset();
     w.btnUpgradeFirmwareClick();
-    QCOMPARE(b.fx.dialogs.informations, QStringList{CompleteText});
+    QCOMPARE(b.fx.dialogs.informations, QStringList { CompleteText });
     b.fx.run(20);
     QVERIFY(!b.pedal().inBootloader());
     QCOMPARE(b.pedal().firmwareVersion(), 4);

@@ -26,7 +26,10 @@ const QByteArray NackText = QByteArrayLiteral("1F");
 
 } // namespace
 
-FlashSequence::FlashSequence(AppContext &ctx) : m_ctx(ctx) {}
+FlashSequence::FlashSequence(AppContext &ctx)
+    : m_ctx(ctx)
+{
+}
 
 void FlashSequence::clearFailure()
 {
@@ -41,8 +44,8 @@ bool FlashSequence::LoadFirmwareImage()
 {
     m_step = Step::Image;
     QString error;
-    const std::optional<QByteArray> data = m_loader ? m_loader(firmwareResourceName, &error)
-                                                    : ResourceStore::load(firmwareResourceName, &error);
+    const std::optional<QByteArray> data
+        = m_loader ? m_loader(firmwareResourceName, &error) : ResourceStore::load(firmwareResourceName, &error);
     if (!data) {
         fail(error, 0);
         return false;
@@ -185,7 +188,7 @@ bool FlashSequence::VerifyFlash()
             if (read->at(k) != expected.at(k)) {
                 fail(QStringLiteral("the flash holds %1 where the image has %2")
                          .arg(hex2(quint8(read->at(k))), hex2(quint8(expected.at(k)))),
-                     address + quint32(k));
+                    address + quint32(k));
                 return false;
             }
         }
@@ -202,8 +205,8 @@ bool FlashSequence::VerifyFlash()
     if (*read != expected) {
         fail(QStringLiteral("the flash holds %1 where the record is %2")
                  .arg(QString::fromLatin1(read->toHex(' ').toUpper()),
-                      QString::fromLatin1(expected.toHex(' ').toUpper())),
-             address);
+                     QString::fromLatin1(expected.toHex(' ').toUpper())),
+            address);
         return false;
     }
     progress(Phase::Verify, blocks, blocks);

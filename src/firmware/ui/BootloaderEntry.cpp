@@ -19,11 +19,11 @@
 namespace {
 
 const QString EnterBootloaderCommand = QStringLiteral("4455389744503414");
-const QString EnterBootloaderQuestion =
-    QStringLiteral("To enter Firmware Upgrade Mode keep B2(SAVE) button on the pedal pressed while clicking YES.");
-const QString BootloaderEntered =
-    QStringLiteral("Connection to bootloader succeeded. Release B2(SAVE) button and go to Upgrade Firmware menu "
-                   "and click Start Firmware Upgrade.");
+const QString EnterBootloaderQuestion
+    = QStringLiteral("To enter Firmware Upgrade Mode keep B2(SAVE) button on the pedal pressed while clicking YES.");
+const QString BootloaderEntered
+    = QStringLiteral("Connection to bootloader succeeded. Release B2(SAVE) button and go to Upgrade Firmware menu "
+                     "and click Start Firmware Upgrade.");
 
 } // namespace
 
@@ -37,7 +37,7 @@ void TformMain::menuFirmwareUpgradeModeClick()
     // The item is checkable, so when the menu triggers this Qt has already
     // flipped its mark; the toggle works from the mark as it was before.
     const bool wasChecked = sender() == menuFirmwareUpgradeMode ? !menuFirmwareUpgradeMode->isChecked()
-                                                                 : menuFirmwareUpgradeMode->isChecked();
+                                                                : menuFirmwareUpgradeMode->isChecked();
     menuFirmwareUpgradeMode->setChecked(!wasChecked);
     s.firmwareUpgradeMode = !wasChecked;
     // Without a linked pedal the toggle only arms the mode for Scan and Link.

@@ -1,7 +1,7 @@
 #include "TformFirmwareUpgrade.h"
 
-#include "link/D2XXUnit.h"
 #include "link/Clock.h"
+#include "link/D2XXUnit.h"
 #include "shell/DiagnosticLog.h"
 #include "shell/RunState.h"
 #include "shell/UserDialogs.h"
@@ -14,7 +14,10 @@
 #include <QStandardItemModel>
 
 TformFirmwareUpgrade::TformFirmwareUpgrade(AppContext &ctx, TformMain &main, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_main(main), m_sequence(ctx)
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_main(main)
+    , m_sequence(ctx)
 {
     setObjectName(QStringLiteral("TformFirmwareUpgrade"));
     setWindowTitle(QStringLiteral("Firmware Upgrade"));
@@ -23,8 +26,8 @@ TformFirmwareUpgrade::TformFirmwareUpgrade(AppContext &ctx, TformMain &main, QWi
     cmbFirmwareChoose = new QComboBox(this);
     cmbFirmwareChoose->setObjectName(QStringLiteral("cmbFirmwareChoose"));
     cmbFirmwareChoose->setGeometry(10, 12, 140, 26);
-    cmbFirmwareChoose->addItems({QStringLiteral("Firmware_1"), QStringLiteral("Firmware_2"),
-                                 QStringLiteral("Firmware_3"), QStringLiteral("Firmware_4")});
+    cmbFirmwareChoose->addItems({ QStringLiteral("Firmware_1"), QStringLiteral("Firmware_2"),
+        QStringLiteral("Firmware_3"), QStringLiteral("Firmware_4") });
     // Only the newest image is offered; the older ones stay hidden.
     auto *view = qobject_cast<QListView *>(cmbFirmwareChoose->view());
     for (int i = 0; i < 3; ++i)
@@ -40,9 +43,8 @@ TformFirmwareUpgrade::TformFirmwareUpgrade(AppContext &ctx, TformMain &main, QWi
     ProgressBar1->setValue(0);
     connect(cmbFirmwareChoose, &QComboBox::currentIndexChanged, this, &TformFirmwareUpgrade::FirmwareSelect);
     connect(btnUpgradeFirmware, &QPushButton::clicked, this, &TformFirmwareUpgrade::btnUpgradeFirmwareClick);
-    m_sequence.setProgressHandler([this](FlashSequence::Phase phase, int value, int maximum) {
-        showProgress(phase, value, maximum);
-    });
+    m_sequence.setProgressHandler(
+        [this](FlashSequence::Phase phase, int value, int maximum) { showProgress(phase, value, maximum); });
 }
 
 void TformFirmwareUpgrade::showEvent(QShowEvent *event)
@@ -126,8 +128,8 @@ void TformFirmwareUpgrade::btnUpgradeFirmwareClick()
 
 bool TformFirmwareUpgrade::writeAndVerify()
 {
-    return m_sequence.EraseFlash() && m_sequence.WriteFirmwareChunks()
-           && m_sequence.WriteFirmwareNumber(firmwareNumber) && m_sequence.VerifyFlash();
+    return m_sequence.EraseFlash() && m_sequence.WriteFirmwareChunks() && m_sequence.WriteFirmwareNumber(firmwareNumber)
+        && m_sequence.VerifyFlash();
 }
 
 void TformFirmwareUpgrade::showProgress(FlashSequence::Phase phase, int value, int maximum)

@@ -776,6 +776,47 @@ private slots:
         QVERIFY(lineIndex(QStringLiteral("Preset Num: 5"), mode) > mode);
     }
 
+    // The whole request as the main window runs it, over the wire: the only
+    // bytes written are the request itself, however many controls move.
+    void requestOverTheWire()
+    {
+        QVERIFY(show(effectWithHeader(QStringLiteral("3211"))));
+        TformFXParameters &w = win();
+        Block block;
+        block.fields = { 0x00400000, 0x00000000, 0x007FE000, 0x00800000, 0x00000000, 0x00400000 };
+        block.assignments = { 1, 255, 2, 3, 4, 5 };
+        block.bypass = 8;
+        block.preset = 10;
+        block.leds = { 0 };
+        block.reverse = { 255, 255, 1, 255, 255, 255 };
+        QByteArray reply;
+        for (quint8 b : block.encode(6))
+            reply += '\n' + QByteArray::number(b) + '\r';
+        dev->onWrite = [this, reply](const QByteArray &written) {
+            if (written == bytes("0206"))
+                dev->queue(reply);
+        };
+        mainWindow().btnRequestClick();
+
+        QCOMPARE(dev->writes, QList<QByteArray> { bytes("0206") });
+        QCOMPARE(w.trkPot[0]->value(), 512);
+        QCOMPARE(w.trkPot[2]->value(), 1023);
+        QVERIFY(w.swParameter[3]->isOn());
+        QCOMPARE(w.cmbMultiSwitch[5]->currentText(), QStringLiteral("4"));
+        QCOMPARE(w.boxAssignBypass->currentText(), QStringLiteral("FS"));
+        QCOMPARE(w.boxAssignPreset->currentText(), QStringLiteral("RMT"));
+        QCOMPARE(w.boxAssignRdbcks[0]->currentText(), QStringLiteral("SX"));
+        QVERIFY(w.chkReverse[2]->isChecked());
+        QVERIFY(w.chkReverse[0]->isEnabled());
+        QVERIFY(!w.chkReverse[1]->isEnabled());
+        QVERIFY(mainWindow().btnAssign->isEnabled());
+        QVERIFY(!state().requestInProgress);
+
+        // Afterwards the controls send again.
+        w.trkPot[1]->setValue(1);
+        QCOMPARE(dev->writes.size(), 2);
+    }
+
     void readBackSelector_data()
     {
         QTest::addColumn<QString>("header");
@@ -859,6 +900,18 @@ private slots:
         }
         // The read-back runs with the request raised: the window stays.
         QVERIFY(win().isVisible());
+        if (mode == 1) {
+            QVERIFY(state().bankMode);
+            QVERIFY(mainWindow().rdbtnBank3->isChecked());
+            // The bank-mode restriction is applied again after the read-back.
+            QCOMPARE(win().boxAssignBypass->currentText(), QStringLiteral("FS"));
+            QCOMPARE(win().boxAssignPreset->currentText(), QStringLiteral("FL"));
+            QVERIFY(!win().boxAssignBypass->isEnabled());
+            QVERIFY(!win().boxAssignPreset->isEnabled());
+        } else if (mode == 0) {
+            QVERIFY(!state().bankMode);
+            QVERIFY(win().boxAssignBypass->isEnabled());
+        }
         QVERIFY(dev->writes.isEmpty());
     }
 };

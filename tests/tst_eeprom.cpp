@@ -29,7 +29,8 @@ struct Console
         fixture.start();
         print = fixture.app->print;
         D2XXUnit &t = fixture.app->transport;
-        const QString serial = simulated ? QString::fromLatin1(SimulatedBackend::SerialNumber) : QStringLiteral("SXFAKE01");
+        const QString serial =
+            simulated ? QString::fromLatin1(SimulatedBackend::SerialNumber) : QStringLiteral("SXFAKE01");
         if (t.Open_USB_Device_By_Serial_Number(serial) != FT_OK)
             qFatal("cannot open the bridge");
         t.SetLineSettings(D2XXUnit::LineMode::Normal);

@@ -342,7 +342,8 @@ void TestPedalEvents::noiseNeverBreaksTheReader()
         QByteArray noise(rng.bounded(1, 200), Qt::Uninitialized);
         for (char &c : noise) {
             const int pick = rng.bounded(10);
-            c = pick == 0 ? char(0xAA) : pick == 1 ? char(0xAB) : pick == 2 ? '0' : pick == 3 ? '1' : char(rng.bounded(256));
+            const char favoured[] = {char(0xAA), char(0xAB), '0', '1'};
+            c = pick < 4 ? favoured[pick] : char(rng.bounded(256));
         }
         now += rng.bounded(800);
         for (const auto &e : reader.feed(noise, now)) {

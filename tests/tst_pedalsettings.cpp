@@ -72,7 +72,8 @@ struct Editor
         main = fixture.app->main;
         fx = fixture.app->fxParameters;
         D2XXUnit &t = fixture.app->transport;
-        const QString serial = simulated ? QString::fromLatin1(SimulatedBackend::SerialNumber) : QStringLiteral("SXFAKE01");
+        const QString serial =
+            simulated ? QString::fromLatin1(SimulatedBackend::SerialNumber) : QStringLiteral("SXFAKE01");
         if (t.Open_USB_Device_By_Serial_Number(serial) != FT_OK)
             qFatal("cannot open the bridge");
         t.SetLineSettings(D2XXUnit::LineMode::Normal);
@@ -270,9 +271,9 @@ void TestPedalSettings::requestAppliesReply()
     e.fixture.run(5);
     e.sim->bridge().clearRecording();
     QVERIFY(!e.main->Timer_USB_read->isActive());
-    for (QWidget *w : {static_cast<QWidget *>(e.main->btnAssign), static_cast<QWidget *>(e.main->btnStoreSettingsOnPedal),
-                       static_cast<QWidget *>(e.main->lblLive)})
-        QVERIFY(!w->isEnabled());
+    QVERIFY(!e.main->btnAssign->isEnabled());
+    QVERIFY(!e.main->btnStoreSettingsOnPedal->isEnabled());
+    QVERIFY(!e.main->lblLive->isEnabled());
 
     e.main->btnRequestClick();
     QCOMPARE(e.sim->hostWrites(), QByteArray::fromHex("0206"));

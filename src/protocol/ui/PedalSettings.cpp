@@ -187,8 +187,10 @@ bool TformMain::RequestSettings()
     Timer_USB_read->stop();
     TformFXParameters *fx = m_windows.fxParameters;
     const int n = fx ? fx->numParameters : 0;
+    // Both forms give the bytes 02, N.
     const QString text = n < 10 ? QStringLiteral("020") + QString::number(n)
-                                : QStringLiteral("02") + QStringLiteral("%1").arg(n, 8, 16, QLatin1Char('0')).toUpper().right(2);
+                                : QStringLiteral("02")
+                                      + QStringLiteral("%1").arg(n, 8, 16, QLatin1Char('0')).toUpper().right(2);
     m_ctx.comm.WriteHexCommand(text, 2, true, 200);
     btnRequest->setEnabled(false);
 

@@ -76,7 +76,7 @@ void TestFxInfo::showDescriptionPlacesCaptionsAndLoads()
     // The view gets the name as displayed; only the blanks are encoded on the wire.
     QCOMPARE(info->WebBrowser1->url(), QUrl(address));
     QCOMPARE(info->WebBrowser1->url().toString(QUrl::FullyEncoded),
-             Base + QStringLiteral("/download/strellx/fxinfo/Chorus%20+%20Vibrato-info.html"));
+        Base + QStringLiteral("/download/strellx/fxinfo/Chorus%20+%20Vibrato-info.html"));
 
     // Shown again for another effect after the parameter window moved: the
     // same view, the new page, the new place.

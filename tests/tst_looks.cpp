@@ -35,7 +35,7 @@ QColor over(const QColor &top, const QColor &bottom)
 {
     const double a = top.alphaF();
     return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a), top.greenF() * a + bottom.greenF() * (1 - a),
-                            top.blueF() * a + bottom.blueF() * (1 - a));
+        top.blueF() * a + bottom.blueF() * (1 - a));
 }
 
 bool near(const QColor &a, const QColor &b)
@@ -79,7 +79,7 @@ void TestLooks::lookMenu()
     QStringList texts;
     for (QAction *a : main->menuLook->actions())
         texts << a->text();
-    QCOMPARE(texts, (QStringList{"0", "1", "2", "3", "4", "5", "6"}));
+    QCOMPARE(texts, (QStringList { "0", "1", "2", "3", "4", "5", "6" }));
     for (int i = 0; i < 7; ++i)
         QCOMPARE(main->lookMenuItems[size_t(i)], main->menuLook->actions().at(i));
     QVERIFY(main->lookMenuItems[7] == nullptr);
@@ -91,7 +91,7 @@ void TestLooks::lookMenu()
 void TestLooks::savedLook_data()
 {
     QTest::addColumn<QByteArray>("content"); // "<missing>": no style.txt
-    QTest::addColumn<int>("applied");        // -1: no look applied
+    QTest::addColumn<int>("applied"); // -1: no look applied
 
     QTest::newRow("no file") << QByteArray("<missing>") << 0;
     QTest::newRow("4") << QByteArray("4") << 4;
@@ -171,8 +171,8 @@ void TestLooks::pickLookWithoutFolder()
     QCOMPARE(fx.dialogs.informations.size(), 1);
     const QString message = fx.dialogs.informations.first();
     QVERIFY2(message.startsWith(QStringLiteral("Cannot save the look in ") + styleFile(fx) + QStringLiteral(": "))
-                 && message.size() > QStringLiteral("Cannot save the look in ").size() + styleFile(fx).size() + 2,
-             qPrintable(message));
+            && message.size() > QStringLiteral("Cannot save the look in ").size() + styleFile(fx).size() + 2,
+        qPrintable(message));
     QVERIFY(!QFile::exists(styleFile(fx)));
 }
 
@@ -221,7 +221,7 @@ void TestLooks::lookColours()
     // The track left of the knob shows the look's colour over the window.
     const QColor track = image.pixelColor(10 + 8, 10 + 11);
     QVERIFY2(near(track, over(switchOn, window)),
-             qPrintable(QStringLiteral("%1 vs %2").arg(track.name(), over(switchOn, window).name())));
+        qPrintable(QStringLiteral("%1 vs %2").arg(track.name(), over(switchOn, window).name())));
 }
 
 QTEST_MAIN(TestLooks)

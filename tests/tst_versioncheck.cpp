@@ -44,7 +44,7 @@ public:
     void answer(int status, const QByteArray &reason, const QByteArray &body)
     {
         m_answer = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: text/plain\r\n"
-                   + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     }
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
@@ -71,8 +71,8 @@ void writeFile(const QString &path, const QByteArray &content)
     f.write(content);
 }
 
-const QString Confirmation =
-    QStringLiteral("This action will update the STRELL X Editor to the latest version. Do you want to continue?");
+const QString Confirmation
+    = QStringLiteral("This action will update the STRELL X Editor to the latest version. Do you want to continue?");
 
 } // namespace
 
@@ -113,8 +113,8 @@ void TestVersionCheck::check_data()
     QTest::addColumn<QStringList>("messages");
 
     const QString unknown = QStringLiteral("New version available: unknown (the site's answer is not a version)");
-    const QStringList notVersion{QStringLiteral(
-        "The web site's answer is not a version number, so the editor cannot tell whether an update exists.")};
+    const QStringList notVersion { QStringLiteral(
+        "The web site's answer is not a version number, so the editor cannot tell whether an update exists.") };
 
     QTest::newRow("newer") << 200 << QByteArray("OK") << QByteArray("1.7") << "New version available: 1.7" << true
                            << true << QStringList();
@@ -123,23 +123,22 @@ void TestVersionCheck::check_data()
     QTest::newRow("same with trailing zero")
         << 200 << QByteArray("OK") << QByteArray("1.6.0") << "No update available" << false << false << QStringList();
     // Number by number: 1.5.9 is older than 1.6, though 159 > 16.
-    QTest::newRow("older, more numbers")
-        << 200 << QByteArray("OK") << QByteArray("1.5.9") << "No update available" << false << false << QStringList();
+    QTest::newRow("older, more numbers") << 200 << QByteArray("OK") << QByteArray("1.5.9") << "No update available"
+                                         << false << false << QStringList();
     QTest::newRow("patch release") << 200 << QByteArray("OK") << QByteArray("1.6.1") << "New version available: 1.6.1"
                                    << true << true << QStringList();
-    QTest::newRow("two-digit minor") << 200 << QByteArray("OK") << QByteArray("1.10")
-                                     << "New version available: 1.10" << true << true << QStringList();
+    QTest::newRow("two-digit minor") << 200 << QByteArray("OK") << QByteArray("1.10") << "New version available: 1.10"
+                                     << true << true << QStringList();
     QTest::newRow("trailing line end") << 200 << QByteArray("OK") << QByteArray("1.7\r\n")
                                        << "New version available: 1.7" << true << true << QStringList();
     QTest::newRow("not found") << 404 << QByteArray("Not Found") << QByteArray("<html>gone</html>")
                                << "New version available: unknown (the site answered Not Found)" << true << false
-                               << QStringList{"Error: Not Found"};
+                               << QStringList { "Error: Not Found" };
     QTest::newRow("server error") << 500 << QByteArray("Internal Server Error") << QByteArray("1.7")
-                                  << "New version available: unknown (the site answered Internal Server Error)"
-                                  << true << false << QStringList{"Error: Internal Server Error"};
-    QTest::newRow("notice instead of a version")
-        << 200 << QByteArray("OK") << QByteArray("Version info not available") << unknown << true << false
-        << notVersion;
+                                  << "New version available: unknown (the site answered Internal Server Error)" << true
+                                  << false << QStringList { "Error: Internal Server Error" };
+    QTest::newRow("notice instead of a version") << 200 << QByteArray("OK") << QByteArray("Version info not available")
+                                                 << unknown << true << false << notVersion;
     QTest::newRow("empty body") << 200 << QByteArray("OK") << QByteArray() << unknown << true << false << notVersion;
     QTest::newRow("html page") << 200 << QByteArray("OK") << QByteArray("<html><body>1.7</body></html>") << unknown
                                << true << false << notVersion;
@@ -166,7 +165,7 @@ void TestVersionCheck::check()
 
     main->checkmostrecentversiononwebsite();
 
-    QCOMPARE(site.requestLines, QStringList{"GET /download/strellx/strell-x-version.php HTTP/1.1"});
+    QCOMPARE(site.requestLines, QStringList { "GET /download/strellx/strell-x-version.php HTTP/1.1" });
     QVERIFY(!main->TimerCheckWebVersion->isActive());
     QCOMPARE(main->menuNewAppVersion->text(), menuText);
     QCOMPARE(main->menuUpdateNow->isEnabled(), updateNowEnabled);
@@ -201,9 +200,9 @@ void TestVersionCheck::siteUnreachable()
     fx.app->main->checkmostrecentversiononwebsite();
     QCOMPARE(fx.dialogs.informations.size(), 1);
     QVERIFY2(fx.dialogs.informations.first().startsWith(QStringLiteral("Cannot check for a new editor version: ")),
-             qPrintable(fx.dialogs.informations.first()));
+        qPrintable(fx.dialogs.informations.first()));
     QCOMPARE(fx.app->main->menuNewAppVersion->text(),
-             QStringLiteral("New version available: unknown (the site could not be reached)"));
+        QStringLiteral("New version available: unknown (the site could not be reached)"));
     QVERIFY(fx.app->main->menuUpdateNow->isEnabled());
     QVERIFY(!fx.app->newVersionMsg->isVisible());
 
@@ -308,7 +307,7 @@ void TestVersionCheck::launchUpdater_data()
 
     const int yes = int(UserDialogs::Answer::Yes), no = int(UserDialogs::Answer::No),
               closed = int(UserDialogs::Answer::Closed);
-    const QStringList failed{"Failed to launch updater. Please run as administrator."};
+    const QStringList failed { "Failed to launch updater. Please run as administrator." };
     QTest::newRow("window, yes") << false << yes << true << true << QStringList();
     QTest::newRow("window, elevation refused") << false << yes << false << true << failed;
     QTest::newRow("window, no") << false << no << true << false << QStringList();
@@ -329,24 +328,24 @@ void TestVersionCheck::launchUpdater()
     EditorFixture fx;
     fx.start();
     fx.platform.elevationSucceeds = elevationSucceeds;
-    fx.dialogs.confirmAnswers = {UserDialogs::Answer(answer)};
+    fx.dialogs.confirmAnswers = { UserDialogs::Answer(answer) };
     if (fromMenu)
         fx.app->main->menuUpdateNow->trigger();
     else
         fx.app->newVersionMsg->btnLaunchUpdate->click();
 
-    QCOMPARE(fx.dialogs.confirmations, QStringList{Confirmation});
+    QCOMPARE(fx.dialogs.confirmations, QStringList { Confirmation });
     QCOMPARE(fx.dialogs.informations, messages);
     if (!launched) {
         QVERIFY(fx.platform.elevatedPrograms.isEmpty());
         QCOMPARE(fx.platform.quitCalls, 0);
         return;
     }
-    QCOMPARE(fx.platform.elevatedPrograms, QStringList{"/opt/strellx/STRELL_X_Win_Updater.exe"});
+    QCOMPARE(fx.platform.elevatedPrograms, QStringList { "/opt/strellx/STRELL_X_Win_Updater.exe" });
     QCOMPARE(fx.platform.elevatedArguments.size(), 1);
     QCOMPARE(fx.platform.elevatedArguments.first(),
-             (QStringList{QDir(fx.platform.temp).filePath(QStringLiteral("STRELL_X_Editor_Update.exe")),
-                          QStringLiteral("/opt/strellx/strellx-editor")}));
+        (QStringList { QDir(fx.platform.temp).filePath(QStringLiteral("STRELL_X_Editor_Update.exe")),
+            QStringLiteral("/opt/strellx/strellx-editor") }));
     // The editor ends whether or not the updater started.
     QCOMPARE(fx.platform.quitCalls, 1);
 }
@@ -360,10 +359,10 @@ void TestVersionCheck::updaterPathsStayWholeArguments()
     fx.platform.temp = QStringLiteral("/tmp/x\" --evil \"y");
     fx.start();
     fx.app->newVersionMsg->btnLaunchUpdateClick();
-    QCOMPARE(fx.platform.elevatedPrograms,
-             QStringList{"/home/a b/My \"Editor\" & co/STRELL_X_Win_Updater.exe"});
+    QCOMPARE(fx.platform.elevatedPrograms, QStringList { "/home/a b/My \"Editor\" & co/STRELL_X_Win_Updater.exe" });
     QCOMPARE(fx.platform.elevatedArguments.first(),
-             (QStringList{"/tmp/x\" --evil \"y/STRELL_X_Editor_Update.exe", "/home/a b/My \"Editor\" & co/strellx-editor"}));
+        (QStringList {
+            "/tmp/x\" --evil \"y/STRELL_X_Editor_Update.exe", "/home/a b/My \"Editor\" & co/strellx-editor" }));
 }
 
 void TestVersionCheck::webPages()
@@ -372,8 +371,9 @@ void TestVersionCheck::webPages()
     fx.start();
     fx.app->main->menuSupport->trigger();
     fx.app->newVersionMsg->btnSeeWhatsNew->click();
-    QCOMPARE(fx.platform.openedUrls, (QStringList{"https://site.example/contact-us/",
-                                                  "https://site.example/download/strellx/update/whatsnew.html"}));
+    QCOMPARE(fx.platform.openedUrls,
+        (QStringList {
+            "https://site.example/contact-us/", "https://site.example/download/strellx/update/whatsnew.html" }));
 }
 
 QTEST_MAIN(TestVersionCheck)

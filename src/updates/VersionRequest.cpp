@@ -6,7 +6,11 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-VersionRequest::VersionRequest(const QString &address, int limitMs) : m_address(address), m_limitMs(limitMs) {}
+VersionRequest::VersionRequest(const QString &address, int limitMs)
+    : m_address(address)
+    , m_limitMs(limitMs)
+{
+}
 
 WebAnswer VersionRequest::get() const
 {
@@ -32,13 +36,14 @@ WebAnswer VersionRequest::get() const
     if (status.isValid()) {
         answer.answered = true;
         answer.statusCode = status.toInt();
-        answer.statusText = QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+        answer.statusText
+            = QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
         answer.body = reply->readAll();
     } else {
-        answer.failure = (reply->error() == QNetworkReply::OperationCanceledError
-                              || reply->error() == QNetworkReply::TimeoutError)
-                             ? QStringLiteral("the web site did not answer within %1 seconds").arg(m_limitMs / 1000)
-                             : reply->errorString();
+        answer.failure
+            = (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+            ? QStringLiteral("the web site did not answer within %1 seconds").arg(m_limitMs / 1000)
+            : reply->errorString();
     }
     delete reply;
     return answer;

@@ -9,9 +9,9 @@ struct WebAnswer
 {
     bool answered = false; // an HTTP status line arrived
     int statusCode = 0;
-    QString statusText;    // the reason phrase, e.g. "Not Found"
+    QString statusText; // the reason phrase, e.g. "Not Found"
     QByteArray body;
-    QString failure;       // why no answer came (no network, unknown host, too slow)
+    QString failure; // why no answer came (no network, unknown host, too slow)
 };
 
 // Asks the maker's web site for one page and waits for the answer. The wait

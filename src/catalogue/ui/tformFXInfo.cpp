@@ -8,11 +8,13 @@
 #include <QWebEngineView>
 
 tformFXInfo::tformFXInfo(AppContext &ctx, TformMain &main, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_main(main)
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_main(main)
 {
     setObjectName(QStringLiteral("tformFXInfo"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(612, 640);
 }
 

@@ -54,8 +54,8 @@ void TformMain::menuLookClickItem(QAction *Sender)
     QSaveFile file(styleFilePath(makerFolder()));
     const QByteArray content = QByteArray::number(n);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        m_ctx.dialogs.information(QStringLiteral("Cannot save the look in ") + file.fileName() + QStringLiteral(": ")
-                                  + file.errorString());
+        m_ctx.dialogs.information(
+            QStringLiteral("Cannot save the look in ") + file.fileName() + QStringLiteral(": ") + file.errorString());
 }
 
 void TformMain::LoadSavedStyle()

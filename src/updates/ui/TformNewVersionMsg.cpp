@@ -13,12 +13,14 @@
 #include <QPushButton>
 
 TformNewVersionMsg::TformNewVersionMsg(AppContext &ctx, TformMain &main, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_main(main)
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_main(main)
 {
     setObjectName(QStringLiteral("TformNewVersionMsg"));
     setWindowTitle(QStringLiteral("New Version"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(282, 151);
     // The headline is wider than the window in most fonts, so it may wrap.
     Label1 = new QLabel(this);
@@ -50,7 +52,7 @@ void TformNewVersionMsg::FormShow()
     Label1->setText(QStringLiteral("A new version of the Strell X Editor is available"));
     // The site may end its answer with a line end; the label shows the number only.
     Label2->setText(QStringLiteral("Your version: ") + m_main.currentAppVersion + QStringLiteral("     ")
-                    + QStringLiteral("New version: ") + m_main.newAppVersion.trimmed());
+        + QStringLiteral("New version: ") + m_main.newAppVersion.trimmed());
 }
 
 void TformNewVersionMsg::btnSeeWhatsNewClick()
@@ -80,18 +82,19 @@ void TformNewVersionMsg::btnLaunchUpdateClick()
         return;
 
     const QString editorPath = m_ctx.platform.executablePath();
-    const QString updaterPath =
-        QDir(QFileInfo(editorPath).absolutePath()).filePath(QStringLiteral("STRELL_X_Win_Updater.exe"));
-    const QString packagePath = QDir(m_ctx.platform.tempFolder()).filePath(QStringLiteral("STRELL_X_Editor_Update.exe"));
+    const QString updaterPath
+        = QDir(QFileInfo(editorPath).absolutePath()).filePath(QStringLiteral("STRELL_X_Win_Updater.exe"));
+    const QString packagePath
+        = QDir(m_ctx.platform.tempFolder()).filePath(QStringLiteral("STRELL_X_Editor_Update.exe"));
     LaunchUpdater(updaterPath, packagePath, editorPath);
     m_ctx.platform.quit();
 }
 
-void TformNewVersionMsg::LaunchUpdater(const QString &updaterPath, const QString &packagePath,
-                                       const QString &editorPath)
+void TformNewVersionMsg::LaunchUpdater(
+    const QString &updaterPath, const QString &packagePath, const QString &editorPath)
 {
     // Each path is its own argument, so a folder name with blanks or quotes
     // can neither split a path nor add arguments of its own.
-    if (!m_ctx.platform.runElevated(updaterPath, {packagePath, editorPath}))
+    if (!m_ctx.platform.runElevated(updaterPath, { packagePath, editorPath }))
         m_ctx.dialogs.information(QStringLiteral("Failed to launch updater. Please run as administrator."));
 }

@@ -17,8 +17,8 @@ void TformMain::checkmostrecentversiononwebsite()
     // Once per run: the timer only brings the check a moment after start.
     TimerCheckWebVersion->stop();
 
-    const WebAnswer answer =
-        VersionRequest(m_ctx.websiteBase + QStringLiteral("/download/strellx/strell-x-version.php")).get();
+    const WebAnswer answer
+        = VersionRequest(m_ctx.websiteBase + QStringLiteral("/download/strellx/strell-x-version.php")).get();
     if (!answer.answered) {
         const QString text = QStringLiteral("Cannot check for a new editor version: ") + answer.failure;
         m_ctx.log.PrintLine(text);
@@ -28,11 +28,10 @@ void TformMain::checkmostrecentversiononwebsite()
     }
     if (answer.statusCode != 200) {
         // Servers speaking HTTP/2 send no reason phrase; the number still says what went wrong.
-        const QString status =
-            answer.statusText.isEmpty() ? QString::number(answer.statusCode) : answer.statusText;
+        const QString status = answer.statusText.isEmpty() ? QString::number(answer.statusCode) : answer.statusText;
         m_ctx.dialogs.information(QStringLiteral("Error: ") + status);
-        menuNewAppVersion->setText(QStringLiteral("New version available: unknown (the site answered ") + status
-                                   + QLatin1Char(')'));
+        menuNewAppVersion->setText(
+            QStringLiteral("New version available: unknown (the site answered ") + status + QLatin1Char(')'));
         return;
     }
 
@@ -47,7 +46,8 @@ void TformMain::checkmostrecentversiononwebsite()
         m_ctx.dialogs.information(
             QStringLiteral("The web site's answer is not a version number, so the editor cannot tell whether an "
                            "update exists."));
-        menuNewAppVersion->setText(QStringLiteral("New version available: unknown (the site's answer is not a version)"));
+        menuNewAppVersion->setText(
+            QStringLiteral("New version available: unknown (the site's answer is not a version)"));
         return;
     }
 

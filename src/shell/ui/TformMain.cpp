@@ -166,6 +166,7 @@ void TformMain::buildMenus()
 {
     MenuBar1 = place(new QMenuBar(this), 0, 0, 400, 24);
     MenuBar1->setObjectName(QStringLiteral("MenuBar1"));
+    MenuBar1->setFixedSize(400, 24); // the looks must not shrink it
     auto item = [](QMenu *menu, const char *name, const QString &text, bool enabled) {
         QAction *a = menu->addAction(text);
         a->setObjectName(QString::fromLatin1(name));

@@ -625,6 +625,12 @@ void SimulatedPedal::sendControlChange(int source, int parameterIndex, int value
     transmitAt(message, now);
 }
 
+void SimulatedPedal::setBypassed(bool on)
+{
+    actionTimeNs();
+    m_bypassed = on;
+}
+
 void SimulatedPedal::sendUploadComplete()
 {
     transmitAt("Upload complete", actionTimeNs());

@@ -89,6 +89,9 @@ public:
     quint8 midiChannel() const { return m_midiChannel; }
     bool liveMode() const { return m_live; }
     bool bypassed() const { return m_bypassed; }
+    // The pedal's own bypass switch (a footswitch assigned to bypass): the
+    // firmware toggles it without telling the host.
+    void setBypassed(bool on);
     // The numbers of the answer to 02 N, in order (4N + 41 of them).
     QList<quint8> settingsNumbers(int n) const;
     // The bytes of that answer on the wire.

@@ -11,6 +11,11 @@
 #include "sim/SimulatedBackend.h"
 #define STRELLX_HAVE_SIM 1
 #endif
+#if defined(STRELLX_HAVE_SIM) && __has_include("sim/ui/PedalFrontPanel.h")
+#include "shell/ui/TformMain.h"
+#include "sim/ui/PedalFrontPanel.h"
+#define STRELLX_HAVE_SIM_PANEL 1
+#endif
 
 int main(int argc, char *argv[])
 {
@@ -52,5 +57,16 @@ int main(int argc, char *argv[])
 
     EditorApp editor(clock, dialogs, platform, backends);
     editor.start();
+#ifdef STRELLX_HAVE_SIM_PANEL
+    // The simulated pedal's front panel, below the main window: the space to
+    // its right belongs to the parameter and information windows.
+    std::unique_ptr<PedalFrontPanel> panel;
+    if (sim) {
+        panel = std::make_unique<PedalFrontPanel>(*sim);
+        const QRect mainFrame = editor.main->frameGeometry();
+        panel->move(mainFrame.left(), mainFrame.bottom() + 8);
+        panel->show();
+    }
+#endif
     return app.exec();
 }

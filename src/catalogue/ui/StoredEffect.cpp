@@ -91,7 +91,7 @@ void TformMain::getEffectFromPedal()
 {
     D2XXUnit &t = m_ctx.transport;
     // The read pump would otherwise take the answer away.
-    Timer_USB_read->stop();
+    stopPedalEvents();
     t.sendBuffer[0] = char(0x06);
     t.sendBuffer[1] = char(0x00);
     t.PurgeUsbTransmit();

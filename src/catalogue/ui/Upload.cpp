@@ -104,7 +104,7 @@ void TformMain::btnUploadClick()
     }
 
     // The read pump must not take bytes while the image goes out.
-    Timer_USB_read->stop();
+    stopPedalEvents();
     t.PurgeUsbReceive();
     if (m_ctx.dialogs.confirm(QStringLiteral("Upload the selected effect?")) != UserDialogs::Answer::Yes) {
         Timer_USB_read->start();

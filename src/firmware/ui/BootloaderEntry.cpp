@@ -31,7 +31,7 @@ void TformMain::menuFirmwareUpgradeModeClick()
 {
     RunState &s = m_ctx.state;
     D2XXUnit &t = m_ctx.transport;
-    Timer_USB_read->stop();
+    stopPedalEvents();
     t.showTransportErrors = false;
 
     // The item is checkable, so when the menu triggers this Qt has already
@@ -96,7 +96,7 @@ void TformMain::chkFirmwareUpgradeModeChange()
 
 void TformMain::StartFirmwareUpgrade()
 {
-    Timer_USB_read->stop();
+    stopPedalEvents();
     m_ctx.transport.showTransportErrors = false;
     TformFirmwareUpgrade *window = m_windows.firmwareUpgrade;
     if (!window)

@@ -145,7 +145,7 @@ void TformMain::menuDisconnectClick()
     menuMode->setEnabled(false);
     btnStoreSettingsOnPedal->setEnabled(false);
     lblLive->setEnabled(false);
-    Timer_USB_read->stop();
+    stopPedalEvents();
     if (m_windows.fxParameters && m_windows.fxParameters->isVisible())
         m_windows.fxParameters->EnableDisableControls(false);
 }

@@ -184,7 +184,7 @@ void TformMain::doAutomaticRequest()
 
 bool TformMain::RequestSettings()
 {
-    Timer_USB_read->stop();
+    stopPedalEvents();
     TformFXParameters *fx = m_windows.fxParameters;
     const int n = fx ? fx->numParameters : 0;
     // Both forms give the bytes 02, N.

@@ -208,3 +208,9 @@ void TformMain::ApplyPedalControlChange(const QByteArray &message)
         }
     }
 }
+
+void TformMain::stopPedalEvents()
+{
+    Timer_USB_read->stop();
+    pedalEventReader.reset();
+}

@@ -19,6 +19,8 @@
 
 int main(int argc, char *argv[])
 {
+    // The effect information page's web engine shares its context with Qt's.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Strell X Editor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Strell X Editor"));
@@ -51,6 +53,9 @@ int main(int argc, char *argv[])
     std::shared_ptr<SimulatedBackend> sim;
     if (parser.isSet(simulate)) {
         sim = std::make_shared<SimulatedBackend>(clock);
+        // A pedal fresh from the shop holds an effect, so there is something
+        // to edit at once.
+        sim->pedal().setStoredEffect(5, 3);
         backends.push_back(sim);
     }
 #endif

@@ -277,7 +277,6 @@ void TestSimPanel::effectPickerSwitchesTheEditor()
     QVERIFY(name);
     const int index = picker->findText(QStringLiteral("1A  ") + *name);
     QVERIFY(index > 0);
-    r.params->EnableDisableControls(true);
 
     picker->setCurrentIndex(index);
     QCOMPARE(r.deliver(), QByteArray("11A"));
@@ -287,6 +286,12 @@ void TestSimPanel::effectPickerSwitchesTheEditor()
     QVERIFY(r.fx.app->log.contains(QStringLiteral("effect from list: ") + *name));
     QVERIFY(r.params->windowTitle().startsWith(*name));
     QVERIFY(r.main->TimerAutoRequest->isActive());
+    // Two seconds later the editor asks for the new effect's settings and
+    // opens its window for editing.
+    r.main->TimerAutoRequestTimer();
+    QVERIFY(r.params->trkPot[0]);
+    QVERIFY(r.params->trkPot[0]->isEnabled());
+    r.settle();
 
     // A refresh that finds the pedal on its new effect sends nothing.
     r.panel->refresh();

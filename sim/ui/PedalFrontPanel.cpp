@@ -9,6 +9,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDial>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -40,6 +41,7 @@ QFrame#pedalBody {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #45484e, stop:1 #26282c);
     border: 2px solid #0c0c0d; border-radius: 16px;
 }
+QWidget#pedalControls { background: transparent; }
 QLabel { color: #e2e2e2; background: transparent; }
 QLabel#brand { color: #f4f4f4; font-size: 16px; font-weight: bold; letter-spacing: 4px; }
 QLabel[role="caption"] { color: #cfcfcf; font-weight: bold; }
@@ -86,7 +88,7 @@ QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setProperty("role", "caption");
-    label->setAlignment(Qt::AlignHCenter);
+    label->setAlignment(Qt::AlignCenter);
     return label;
 }
 
@@ -96,6 +98,9 @@ QLabel *drivesLabel(QWidget *parent)
     label->setProperty("role", "drive");
     label->setAlignment(Qt::AlignHCenter);
     label->setMinimumWidth(56);
+    // Room for a line even when the control drives nothing, so that the
+    // panel does not jump when assignments arrive.
+    label->setMinimumHeight(QFontMetrics(label->font()).height());
     return label;
 }
 
@@ -136,6 +141,7 @@ PedalFrontPanel::PedalFrontPanel(SimulatedBackend &backend, QWidget *parent)
     column->addLayout(top);
 
     m_controls = new QWidget(body);
+    m_controls->setObjectName(QStringLiteral("pedalControls"));
     auto *grid = new QGridLayout(m_controls);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(6);

@@ -4,6 +4,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/ResourceStore.h"
+#include "catalogue/StoredEffectAnswer.h"
 #include "editor/ui/TformFXParameters.h"
 #include "link/Clock.h"
 #include "link/D2XXUnit.h"
@@ -13,65 +14,9 @@
 #include "shell/RunState.h"
 #include "shell/UserDialogs.h"
 
-#include <array>
 #include <optional>
 
 namespace {
-
-// The pedal's answer to 06 00: four decimal lines, each ended by CR LF.
-struct EffectReply
-{
-    std::array<QByteArray, 4> lines;
-    quint32 number = 0;
-    quint32 version = 0;
-    quint32 firmware = 0;
-};
-
-struct EffectReplyParse
-{
-    std::optional<EffectReply> reply;
-    QString error;
-};
-
-std::optional<quint32> decimal(const QByteArray &text)
-{
-    // Nine digits at most, so that every accepted number fits.
-    if (text.isEmpty() || text.size() > 9)
-        return std::nullopt;
-    quint32 value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + quint32(c - '0');
-    }
-    return value;
-}
-
-EffectReplyParse parseEffectReply(const QByteArray &answer)
-{
-    EffectReply r;
-    qsizetype pos = 0;
-    for (int i = 0; i < 4; ++i) {
-        const qsizetype cr = answer.indexOf('\r', pos);
-        if (cr < 0)
-            return { std::nullopt, QStringLiteral("the answer has %1 of its 4 lines").arg(i) };
-        r.lines[size_t(i)] = answer.mid(pos, cr - pos);
-        pos = cr + 1;
-        if (pos < answer.size() && answer.at(pos) == '\n')
-            ++pos;
-    }
-    static const char *const names[] = { "effect number", "effect version", "firmware version" };
-    quint32 *const fields[] = { &r.number, &r.version, &r.firmware };
-    for (int i = 0; i < 3; ++i) {
-        const std::optional<quint32> v = decimal(r.lines[size_t(i + 1)]);
-        if (!v)
-            return { std::nullopt,
-                QStringLiteral("the %1 \"%2\" is not a number")
-                    .arg(QLatin1String(names[i]), QString::fromLatin1(r.lines[size_t(i + 1)])) };
-        *fields[i] = *v;
-    }
-    return { r, {} };
-}
 
 QString unreadableAnswer(const QString &why)
 {
@@ -113,8 +58,8 @@ void TformMain::getEffectFromPedal()
 
     // A garbled answer stops here, before anything is recorded from it, and
     // leaves the editor as it was.
-    const EffectReplyParse parsed = parseEffectReply(reply.text);
-    if (!parsed.reply) {
+    const StoredEffectAnswer::ParseResult parsed = StoredEffectAnswer::parse(reply.text);
+    if (!parsed.ok()) {
         m_ctx.log.PrintLine(QStringLiteral("unreadable effect answer: ") + parsed.error);
         m_ctx.dialogs.information(unreadableAnswer(parsed.error));
         Timer_USB_read->start();
@@ -136,12 +81,12 @@ void TformMain::getEffectFromPedal()
 bool TformMain::checkEffectReply(const QByteArray &reply)
 {
     RunState &s = m_ctx.state;
-    const EffectReplyParse parsed = parseEffectReply(reply);
-    if (!parsed.reply) {
+    const StoredEffectAnswer::ParseResult parsed = StoredEffectAnswer::parse(reply);
+    if (!parsed.ok()) {
         m_ctx.dialogs.information(unreadableAnswer(parsed.error));
         return false;
     }
-    const EffectReply &r = *parsed.reply;
+    const StoredEffectAnswer &r = *parsed.answer;
 
     // The pedal reports 255/255 for an empty store and 0/0 after an erase;
     // the test is on the text exactly as it came.

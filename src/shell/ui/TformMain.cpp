@@ -141,9 +141,14 @@ void TformMain::buildControls()
     connect(btnGetFXInfo, &QPushButton::clicked, this, &TformMain::btnGetFXInfoClick);
     connect(lstEffects, &QListWidget::itemClicked, this, &TformMain::effetto_cliccato);
     connect(lstCategory, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        using Handler = void (TformMain::*)();
+        static constexpr Handler handlers[] = {&TformMain::lstGainClick,      &TformMain::lstModulationClick,
+                                               &TformMain::lstSynthesisClick, &TformMain::lstFilterClick,
+                                               &TformMain::lstDynamicClick,   &TformMain::lstIRClick,
+                                               &TformMain::lstOtherClick};
         const auto it = std::find(categoryItems.begin(), categoryItems.end(), item);
         if (it != categoryItems.end())
-            categoryClick(int(it - categoryItems.begin()));
+            (this->*handlers[it - categoryItems.begin()])();
     });
 
     Timer_USB_read = new QTimer(this);

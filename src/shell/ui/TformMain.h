@@ -112,6 +112,14 @@ public:
     // --- catalogue browsing, upload, stored effect
     void create_categories();
     void categoryClick(int category);
+    // The seven category items' click handlers, in list order.
+    void lstGainClick() { categoryClick(0); }
+    void lstModulationClick() { categoryClick(1); }
+    void lstSynthesisClick() { categoryClick(2); }
+    void lstFilterClick() { categoryClick(3); }
+    void lstDynamicClick() { categoryClick(4); }
+    void lstIRClick() { categoryClick(5); }
+    void lstOtherClick() { categoryClick(6); }
     void get_effects_name();
     void move_up_or_down(int key);
     void effetto_cliccato(QListWidgetItem *Item);

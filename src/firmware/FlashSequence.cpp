@@ -95,6 +95,8 @@ bool FlashSequence::EraseFlash()
     m_chunk = -1;
     m_ctx.log.AppendLine(QStringLiteral("Start Erase Command"));
     progress(Phase::Erase, 0, 0);
+    if (m_resyncNeeded && !resynchronise())
+        return false;
     write(BootloaderFrames::eraseMemoryCommand());
     if (!expectAck(WaitLimits::BootloaderAckMs))
         return false;
@@ -260,7 +262,37 @@ bool FlashSequence::expectAck(int limitMs, quint32 address)
     const Communication::TextReply reply = WaitForAck(limitMs);
     if (reply.text == AckText)
         return true;
+    if (reply.text.isEmpty())
+        m_resyncNeeded = true;
     fail(replyProblem(reply), address);
+    return false;
+}
+
+bool FlashSequence::resynchronise()
+{
+    D2XXUnit &t = m_ctx.transport;
+    m_ctx.log.AppendLine(QStringLiteral("Resynchronise bootloader"));
+    t.PurgeUsbReceive();
+    // Filler bytes complete whatever frame the bootloader is in (the longest
+    // is a Write Memory data frame: count, 256 bytes, checksum); it answers
+    // that frame and each filler pair after it with NACK.
+    write(QByteArray(258, char(0xFF)));
+    if (WaitForAck(WaitLimits::BootloaderAckMs).text.isEmpty()) {
+        fail(QStringLiteral("the bootloader did not answer"), 0);
+        return false;
+    }
+    // The rest of the answers, then one filler at a time: a lone filler left
+    // over from the pairs is answered at once, otherwise the second one is.
+    m_ctx.clock.sleepMs(40);
+    t.PurgeUsbReceive();
+    for (int i = 0; i < 2; ++i) {
+        write(QByteArray(1, char(0xFF)));
+        if (!WaitForAck(WaitLimits::BootloaderAckMs).text.isEmpty()) {
+            m_resyncNeeded = false;
+            return true;
+        }
+    }
+    fail(QStringLiteral("the bootloader did not answer"), 0);
     return false;
 }
 
@@ -302,6 +334,8 @@ std::optional<QByteArray> FlashSequence::readMemory(quint32 address, int count)
     // for the next acknowledge.
     t.PurgeUsbReceive();
     ack.text = received.left(1).toHex().toUpper();
+    if (ack.text.isEmpty())
+        m_resyncNeeded = true;
     m_ctx.log.AppendLine(QStringLiteral("received: ") + QString::fromLatin1(ack.text));
     if (ack.text == AckText)
         m_ctx.log.AppendLine(QStringLiteral("ACK"));

@@ -80,6 +80,9 @@ private:
     std::optional<QByteArray> readMemory(quint32 address, int count);
     void fail(const QString &reason, quint32 address);
     void progress(Phase phase, int value, int maximum);
+    // Brings a bootloader left in the middle of a frame back to waiting for
+    // a command; false when it does not answer.
+    bool resynchronise();
 
     AppContext &m_ctx;
     ImageLoader m_loader;
@@ -91,6 +94,8 @@ private:
     int m_chunk = -1;
 
     bool m_failed = false;
+    // A frame went unanswered: the bootloader may still be inside it.
+    bool m_resyncNeeded = false;
     Step m_failedStep = Step::Image;
     QString m_failureText;
 };

@@ -81,6 +81,11 @@ void TformFirmwareUpgrade::btnUpgradeFirmwareClick()
 
     m_ctx.log.PrintLine(QStringLiteral("********************FIRMWARE UPGRADE********************"));
     t.showTransportErrors = false;
+    // A bridge unplugged and plugged back since the last run has forgotten
+    // its line settings, and the bootloader hears only even parity.
+    t.SetLineSettings(D2XXUnit::LineMode::Bootloader);
+    t.SetUsbBaudRate();
+    t.SetUsbDataCharacteristics();
 
     m_sequence.clearFailure();
     m_sequence.firmwareResourceName = firmwareResourceName;

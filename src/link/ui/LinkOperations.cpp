@@ -118,6 +118,8 @@ bool TformMain::bootloaderHandshake()
     D2XXUnit &t = m_ctx.transport;
     t.SetLineSettings(D2XXUnit::LineMode::Bootloader);
     t.SetUsbDataCharacteristics();
+    // Whatever the firmware sent before it restarted is not the answer.
+    t.PurgeUsbReceive();
     // 7F lets the bootloader measure the line speed; it answers 79.
     t.sendBuffer[0] = char(0x7F);
     t.WriteUsbDevice(1);

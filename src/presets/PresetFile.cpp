@@ -237,7 +237,9 @@ PresetFile::Result PresetFile::parse(const QByteArray &fileBytes, int expectedRe
             = reader.flag(index++, QStringLiteral("reverse flag of parameter %1").arg(i + 1));
         data.reverse << on.value_or(false);
     }
-    for (int k = 0; k < r; ++k) {
+    // The count comes from the caller; stop at the first missing line rather
+    // than walk (and allocate for) a count far larger than the file.
+    for (int k = 0; k < r && !reader.failed(); ++k) {
         const auto code = reader.hex(index++, 2, QStringLiteral("LED of readback %1").arg(k + 1));
         data.leds << int(code.value_or(0));
     }

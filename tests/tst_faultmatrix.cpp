@@ -322,7 +322,11 @@ void TestFaultMatrix::cell()
     }
     QVERIFY(r.presetUntouched());
 
+    // Answers that come after the editor gave up are no news for the user.
+    const QStringList before = r.fx.dialogs.informations;
     clearFault(r);
+    QVERIFY2(r.fx.dialogs.informations == before,
+        qPrintable(r.fx.dialogs.informations.mid(before.size()).join(QStringLiteral(" | "))));
     recover(r);
     QVERIFY(r.presetUntouched());
 }

@@ -89,6 +89,12 @@ void TformMain::ReadPedalEvents()
             ShowEffectFromPedalList(event.number);
             break;
         case PedalEventReader::Kind::MalformedReport: {
+            // The pedal's own reports carry no line ends; lines are an answer
+            // that came after its exchange had given up waiting.
+            if (event.bytes.contains('\r') || event.bytes.contains('\n')) {
+                m_ctx.log.PrintLine(QStringLiteral("late answer dropped: ") + asciiText(event.bytes));
+                break;
+            }
             const QString what = event.bytes.startsWith('0') ? QStringLiteral("a bank") : QStringLiteral("an effect");
             m_ctx.dialogs.information(QStringLiteral("The pedal sent %1 report that is not a number: ").arg(what)
                                       + asciiText(event.bytes));

@@ -84,6 +84,7 @@ private slots:
     void impulseResponseUploadSendsMergedImage();
     void refusesIncompleteImages_data();
     void refusesIncompleteImages();
+    void unconfirmedUploadSaysSo();
 };
 
 void TestUpload::presetUploadSendsImageAsStored()
@@ -114,12 +115,14 @@ void TestUpload::presetUploadSendsImageAsStored()
     QVERIFY(log.indexOf(expected.at(3)) < log.indexOf(expected.at(4)));
     QCOMPARE(e.main->lblStatus->text(), QStringLiteral("Uploading..."));
     QVERIFY(e.main->Timer_USB_read->isActive());
+    QVERIFY(e.main->uploadWatchdog->isActive());
 
     // The pedal stores the image and says so; the read pump shows it.
     e.fixture.run(500);
     e.main->Timer_USB_readTimer();
     QCOMPARE(e.main->lblStatus->text(), QStringLiteral("Upload complete"));
     QVERIFY(e.main->TimerAutoRequest->isActive());
+    QVERIFY(!e.main->uploadWatchdog->isActive());
     QCOMPARE(e.sim->pedal().imagesReceived(), 1);
     QCOMPARE(e.sim->pedal().effectImage(), bytes);
     QVERIFY(e.sim->pedal().bypassed());
@@ -260,4 +263,24 @@ void TestUpload::refusesIncompleteImages()
 }
 
 QTEST_MAIN(TestUpload)
+
+void TestUpload::unconfirmedUploadSaysSo()
+{
+    LinkedEditor e;
+    e.select(Gain, QStringLiteral("Velvet Boost"));
+    e.sim->pedal().setSilent(true);
+    e.main->btnUploadClick();
+    e.fixture.run(500);
+    e.main->Timer_USB_readTimer();
+    QCOMPARE(e.main->lblStatus->text(), QStringLiteral("Uploading..."));
+    QVERIFY(e.main->uploadWatchdog->isActive());
+    // The watchdog runs on real time; its timeout is what the user would see.
+    e.main->uploadNotConfirmed();
+    QCOMPARE(e.main->lblStatus->text(), QStringLiteral("Status: upload not confirmed"));
+    QCOMPARE(e.fixture.dialogs.informations,
+             QStringList { QStringLiteral("The pedal did not confirm the upload. Check the connection, then upload the "
+                                          "effect again.") });
+    QVERIFY(e.main->Timer_USB_read->isActive());
+}
+
 #include "tst_upload.moc"

@@ -8,4 +8,6 @@ namespace WaitLimits {
 constexpr int PedalReplyMs = 2000;
 constexpr int BootloaderAckMs = 1000;
 constexpr int FlashEraseMs = 40000;
+// The pedal confirms an uploaded effect within a second of its last byte.
+constexpr int UploadCompleteMs = 5000;
 } // namespace WaitLimits

@@ -131,5 +131,15 @@ void TformMain::btnUploadClick()
     t.WriteUsbDevice(quint32(size));
     m_ctx.log.PrintLine(QStringLiteral("write to device"));
     lblStatus->setText(QStringLiteral("Uploading..."));
+    uploadWatchdog->start();
     Timer_USB_read->start();
+}
+
+void TformMain::uploadNotConfirmed()
+{
+    // Without the pedal's confirmation the status would read "Uploading..."
+    // for good.
+    lblStatus->setText(QStringLiteral("Status: upload not confirmed"));
+    m_ctx.dialogs.information(QStringLiteral(
+        "The pedal did not confirm the upload. Check the connection, then upload the effect again."));
 }

@@ -102,6 +102,7 @@ void TformMain::ReadPedalEvents()
         }
         case PedalEventReader::Kind::UploadComplete:
             lblStatus->setText(QStringLiteral("Upload complete"));
+            uploadWatchdog->stop();
             TimerAutoRequest->start();
             break;
         case PedalEventReader::Kind::ControlChange:

@@ -4,6 +4,7 @@
 #include "TformPrint.h"
 #include "editor/ui/TformFXParameters.h"
 #include "link/D2XXUnit.h"
+#include "protocol/WaitLimits.h"
 #include "shell/DiagnosticLog.h"
 #include "shell/Platform.h"
 #include "shell/RunState.h"
@@ -160,6 +161,10 @@ void TformMain::buildControls()
     TimerAutoRequest->setInterval(2000);
     TimerAutoRequest->setSingleShot(true);
     connect(TimerAutoRequest, &QTimer::timeout, this, &TformMain::TimerAutoRequestTimer);
+    uploadWatchdog = new QTimer(this);
+    uploadWatchdog->setSingleShot(true);
+    uploadWatchdog->setInterval(WaitLimits::UploadCompleteMs);
+    connect(uploadWatchdog, &QTimer::timeout, this, &TformMain::uploadNotConfirmed);
     TimerCheckWebVersion = new QTimer(this);
     TimerCheckWebVersion->setObjectName(QStringLiteral("TimerCheckWebVersion"));
     TimerCheckWebVersion->setInterval(1000);

@@ -124,6 +124,9 @@ public:
     void move_up_or_down(int key);
     void effetto_cliccato(QListWidgetItem *Item);
     void btnUploadClick();
+    // No "Upload complete" within the limit after an upload.
+    void uploadNotConfirmed();
+    QTimer *uploadWatchdog = nullptr;
     void btnOpenEffectClick();
     void getEffectFromPedal();
     bool checkEffectReply(const QByteArray &reply);

@@ -10,4 +10,7 @@ constexpr int BootloaderAckMs = 1000;
 constexpr int FlashEraseMs = 40000;
 // The pedal confirms an uploaded effect within a second of its last byte.
 constexpr int UploadCompleteMs = 5000;
+// The maker's web site answers the version question within seconds; the
+// windows stay alive while the editor waits.
+constexpr int VersionCheckMs = 15000;
 } // namespace WaitLimits

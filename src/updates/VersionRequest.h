@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/WaitLimits.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,7 +24,7 @@ class VersionRequest
 {
 public:
     // A slow site still answers well within this; a dead one is given up.
-    static constexpr int AnswerLimitMs = 15000;
+    static constexpr int AnswerLimitMs = WaitLimits::VersionCheckMs;
 
     explicit VersionRequest(const QString &address, int limitMs = AnswerLimitMs);
 

@@ -28,9 +28,13 @@ void RealClock::sleepMs(int ms)
 
 void RealClock::idle()
 {
-    // Wait for an event (serial data, a click, a timer) for at most 1 ms, so a
-    // wait for the pedal does not spin one core at 100 %.
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+    // Run what is pending (serial data, a click, a timer), then give the core
+    // away for a moment. processEvents() with a time limit never blocks (Qt
+    // drops WaitForMoreEvents there), so without the pause a wait for the
+    // pedal spins one core at 100 %. 100 us is a tenth of the bridge's
+    // shortest latency: an answer is picked up at most that much later.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QThread::usleep(100);
 }
 
 void VirtualClock::idle()

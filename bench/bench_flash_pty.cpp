@@ -14,6 +14,7 @@
 
 #include "BenchSupport.h"
 #include "FlashRun.h"
+#include "SimulatorProcess.h"
 
 #include "catalogue/ResourceStore.h"
 #include "link/Clock.h"
@@ -33,43 +34,6 @@
 
 namespace {
 
-QString simulatorPath()
-{
-    const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString &candidate : { dir + QStringLiteral("/../strellx-pedal-sim"), dir + QStringLiteral("/strellx-pedal-sim") })
-        if (QFileInfo::exists(candidate))
-            return QFileInfo(candidate).absoluteFilePath();
-    return {};
-}
-
-// A simulator process in its bootloader; the terminal path it printed.
-class SimulatorProcess
-{
-public:
-    bool start(const QString &program, int latencyMs)
-    {
-        m_process.start(program,
-            { QStringLiteral("--bootloader"), QStringLiteral("--latency"), QString::number(latencyMs) });
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QByteArray out;
-        while (!out.contains('\n') && m_process.waitForReadyRead(5000))
-            out += m_process.readAllStandardOutput();
-        m_path = QString::fromLocal8Bit(out.left(out.indexOf('\n')).trimmed());
-        return m_path.startsWith(QStringLiteral("/dev/"));
-    }
-    ~SimulatorProcess()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    QString path() const { return m_path; }
-
-private:
-    QProcess m_process;
-    QString m_path;
-};
-
 double childCpuSeconds()
 {
     rusage usage {};
@@ -86,11 +50,11 @@ struct Figures
     QString note;
 };
 
-Figures flashWithEditor(const QString &simulator, int latencyMs)
+Figures flashWithEditor(int latencyMs)
 {
     Figures f;
     SimulatorProcess sim;
-    if (!sim.start(simulator, latencyMs)) {
+    if (!sim.start({ QStringLiteral("--bootloader"), QStringLiteral("--latency"), QString::number(latencyMs) })) {
         f.note = QStringLiteral("the simulator did not start");
         return f;
     }
@@ -116,11 +80,11 @@ Figures flashWithEditor(const QString &simulator, int latencyMs)
     return f;
 }
 
-Figures flashWithStm32flash(const QString &simulator, const QString &tool, const QString &image, int latencyMs)
+Figures flashWithStm32flash(const QString &tool, const QString &image, int latencyMs)
 {
     Figures f;
     SimulatorProcess sim;
-    if (!sim.start(simulator, latencyMs)) {
+    if (!sim.start({ QStringLiteral("--bootloader"), QStringLiteral("--latency"), QString::number(latencyMs) })) {
         f.note = QStringLiteral("the simulator did not start");
         return f;
     }
@@ -151,7 +115,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     std::printf("Flashing FIRMWARE_4 through strellx-pedal-sim on a pseudo-terminal (erase to verified image)\n");
 
-    const QString simulator = simulatorPath();
+    const QString simulator = SimulatorProcess::program();
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("stm32flash"));
     if (simulator.isEmpty()) {
         std::printf("  strellx-pedal-sim not found beside this program: build it first\n");
@@ -174,14 +138,14 @@ int main(int argc, char *argv[])
 
     for (const int latency : { 16, 1 }) {
         Bench::heading(QStringLiteral("Simulator bridge latency %1 ms (--latency %1)").arg(latency));
-        const Figures editor = flashWithEditor(simulator, latency);
+        const Figures editor = flashWithEditor(latency);
         Bench::row(QStringLiteral("editor (FlashSequence over SerialPortBackend)"),
             editor.ok ? Bench::seconds(editor.seconds) : QStringLiteral("FAILED"));
         Bench::row(QStringLiteral("  phases"), editor.note);
         Bench::row(QStringLiteral("  CPU time of the editor's process"), Bench::seconds(editor.cpu));
         if (tool.isEmpty())
             continue;
-        const Figures other = flashWithStm32flash(simulator, tool, imagePath, latency);
+        const Figures other = flashWithStm32flash(tool, imagePath, latency);
         Bench::row(QStringLiteral("stm32flash -v -m 8n1 -w (whole run)"),
             other.ok ? Bench::seconds(other.seconds) : QStringLiteral("FAILED ") + other.note);
         Bench::row(QStringLiteral("  CPU time of stm32flash"), Bench::seconds(other.cpu));

@@ -132,8 +132,8 @@ SimulatedEditor::SimulatedEditor(Clock &clock, int effectNumber)
     platform.temp = dir.filePath(QStringLiteral("tmp"));
     sim->pedal().setStoredEffect(effectNumber);
     // Nothing listens on the discard port: the version check fails at once.
-    app = std::make_unique<EditorApp>(clock, dialogs, platform,
-        std::vector<std::shared_ptr<UsbBackend>> { sim }, QStringLiteral("http://127.0.0.1:9"));
+    app = std::make_unique<EditorApp>(clock, dialogs, platform, std::vector<std::shared_ptr<UsbBackend>> { sim },
+        QStringLiteral("http://127.0.0.1:9"));
     app->start();
 }
 

@@ -20,9 +20,9 @@ struct FlashRun
 
     bool ok = false;
     QString failure;
-    double writeSeconds = 0;  // erase, chunks and record
+    double writeSeconds = 0; // erase, chunks and record
     double verifySeconds = 0; // read-back of every chunk and the record
-    double cpuSeconds = 0;    // CPU time of this process meanwhile
+    double cpuSeconds = 0; // CPU time of this process meanwhile
     int latencyDuringMs = -1; // what the bridge reported while flashing
 
     double totalSeconds() const { return writeSeconds + verifySeconds; }

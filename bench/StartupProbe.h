@@ -10,7 +10,10 @@
 class StartupProbe : public QObject
 {
 public:
-    explicit StartupProbe(const QElapsedTimer &sinceMain) : m_sinceMain(sinceMain) {}
+    explicit StartupProbe(const QElapsedTimer &sinceMain)
+        : m_sinceMain(sinceMain)
+    {
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -74,8 +74,9 @@ Figures flashWithEditor(int latencyMs)
     f.ok = run.ok;
     f.seconds = run.totalSeconds();
     f.cpu = run.cpuSeconds;
-    f.note = run.ok ? QStringLiteral("write %1, verify %2").arg(Bench::seconds(run.writeSeconds), Bench::seconds(run.verifySeconds))
-                    : run.failure;
+    f.note = run.ok
+        ? QStringLiteral("write %1, verify %2").arg(Bench::seconds(run.writeSeconds), Bench::seconds(run.verifySeconds))
+        : run.failure;
     services.transport.CloseUsbDevice();
     return f;
 }

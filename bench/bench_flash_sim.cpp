@@ -34,8 +34,9 @@ void flashOnce(Clock &clock, const QString &clockName, bool lowerLatency)
     backend->pedal().enterBootloaderNow();
     HeadlessServices services(clock);
     services.transport.addBackend(backend);
-    Bench::heading(QStringLiteral("In-process simulated bridge, %1, latency timer %2")
-                       .arg(clockName, lowerLatency ? QStringLiteral("lowered by the editor") : QStringLiteral("16 ms")));
+    Bench::heading(
+        QStringLiteral("In-process simulated bridge, %1, latency timer %2")
+            .arg(clockName, lowerLatency ? QStringLiteral("lowered by the editor") : QStringLiteral("16 ms")));
     if (!services.openFirstDevice() || !services.synchroniseBootloader()) {
         Bench::row(QStringLiteral("result"), QStringLiteral("FAILED: the bootloader did not synchronise"));
         return;

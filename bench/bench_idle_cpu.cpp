@@ -73,7 +73,8 @@ int main(int argc, char *argv[])
     std::printf("CPU use of the idle editor (%% of one core, 10 s of event loop each)\n");
     RealClock clock;
 
-    Bench::heading(QStringLiteral("Editor with the in-process simulated pedal (%1)").arg(QGuiApplication::platformName()));
+    Bench::heading(
+        QStringLiteral("Editor with the in-process simulated pedal (%1)").arg(QGuiApplication::platformName()));
     {
         SimulatedEditor editor(clock, 5);
         // The start's own work (the one-shot version check among it) is
@@ -122,7 +123,8 @@ int main(int argc, char *argv[])
     runIdle(1500);
     editor.main->menuScanClick();
     if (!editor.state.pedalLinked) {
-        Bench::row(QStringLiteral("result"), QStringLiteral("FAILED: the pedal on ") + sim.path() + QStringLiteral(" did not link"));
+        Bench::row(QStringLiteral("result"),
+            QStringLiteral("FAILED: the pedal on ") + sim.path() + QStringLiteral(" did not link"));
         return 1;
     }
     runIdle(500);

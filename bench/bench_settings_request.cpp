@@ -79,10 +79,8 @@ int main(int argc, char *argv[])
     const double roundTrip = Bench::median(times);
     Bench::heading(QStringLiteral("Real clock, simulated pedal, bridge latency 16 ms, %1 runs").arg(Runs));
     Bench::row(QStringLiteral("parameters / numbers in the reply"), QStringLiteral("%1 / %2").arg(n).arg(numbers));
-    Bench::row(QStringLiteral("bytes out (request) / in (reply)"), QStringLiteral("%1 / %2 (pedal's reply: %3)")
-                                                                        .arg(out)
-                                                                        .arg(in)
-                                                                        .arg(replyBytes));
+    Bench::row(QStringLiteral("bytes out (request) / in (reply)"),
+        QStringLiteral("%1 / %2 (pedal's reply: %3)").arg(out).arg(in).arg(replyBytes));
     Bench::row(QStringLiteral("wire time of those bytes"), Bench::millis(wire));
     Bench::row(QStringLiteral("round trip, median (min .. max)"),
         QStringLiteral("%1 (%2 .. %3)")

@@ -26,7 +26,7 @@ constexpr int Runs = 7;
 struct Launch
 {
     bool ok = false;
-    double toPaint = 0;     // from process start, seen by this program
+    double toPaint = 0; // from process start, seen by this program
     double shownInside = 0; // since the child's main()
     double paintedInside = 0;
 };
@@ -107,8 +107,10 @@ void compare(const QString &platform, const QString &editor, const QString &mini
     line(QStringLiteral("editor"), e);
     line(QStringLiteral("minimal Qt Widgets window"), m);
     if (!e.toPaint.isEmpty() && !m.toPaint.isEmpty()) {
-        Bench::row(QStringLiteral("editor minus minimal"), Bench::millis(Bench::median(e.toPaint) - Bench::median(m.toPaint)));
-        Bench::row(QStringLiteral("ratio editor / minimal"), Bench::ratio(Bench::median(e.toPaint) / Bench::median(m.toPaint)));
+        Bench::row(
+            QStringLiteral("editor minus minimal"), Bench::millis(Bench::median(e.toPaint) - Bench::median(m.toPaint)));
+        Bench::row(QStringLiteral("ratio editor / minimal"),
+            Bench::ratio(Bench::median(e.toPaint) / Bench::median(m.toPaint)));
     }
 }
 

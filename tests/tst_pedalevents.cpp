@@ -146,6 +146,7 @@ private slots:
 
     // the read timer on the windows
     void idleTickReadsNothing();
+    void quietPedalSlowsTheTimer();
     void bankReport_data();
     void bankReport();
     void effectReport();
@@ -371,6 +372,21 @@ void TestPedalEvents::idleTickReadsNothing()
     QCOMPARE(e.fixture.app->log.lineCount(), lines);
     QVERIFY(e.fixture.app->transport.showTransportErrors);
     QVERIFY(e.fixture.dialogs.shown.isEmpty());
+}
+
+void TestPedalEvents::quietPedalSlowsTheTimer()
+{
+    Editor e;
+    QCOMPARE(e.main->Timer_USB_read->interval(), 1);
+    for (int i = 0; i < 199; ++i)
+        e.main->Timer_USB_readTimer();
+    QCOMPARE(e.main->Timer_USB_read->interval(), 1);
+    e.main->Timer_USB_readTimer();
+    QCOMPARE(e.main->Timer_USB_read->interval(), 10);
+    // The first byte brings the fast polling back at once.
+    e.tick(QByteArray("02"));
+    QCOMPARE(e.main->Timer_USB_read->interval(), 1);
+    QVERIFY(e.main->rdbtnBank3->isChecked());
 }
 
 void TestPedalEvents::bankReport_data()

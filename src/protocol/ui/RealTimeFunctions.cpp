@@ -51,9 +51,22 @@ int selectorPosition(int value, int positions)
 
 } // namespace
 
+// The read timer polls every millisecond while the pedal talks. Waking the
+// event loop a thousand times a second costs a few per cent of a core, so
+// after a quiet spell it polls every 10 ms until the next byte arrives: a
+// knob turned on the pedal is still shown within a frame.
+constexpr int BusyReadIntervalMs = 1;
+constexpr int QuietReadIntervalMs = 10;
+constexpr int QuietTicksBeforeSlowing = 200;
+
 void TformMain::Timer_USB_readTimer()
 {
+    m_ctx.transport.queuedBytes = 0;
     ReadPedalEvents();
+    quietReadTicks = m_ctx.transport.queuedBytes > 0 ? 0 : qMin(quietReadTicks + 1, QuietTicksBeforeSlowing);
+    const int interval = quietReadTicks < QuietTicksBeforeSlowing ? BusyReadIntervalMs : QuietReadIntervalMs;
+    if (Timer_USB_read->interval() != interval)
+        Timer_USB_read->setInterval(interval);
 }
 
 void TformMain::ReadPedalEvents()

@@ -88,6 +88,9 @@ public:
     // A tick that shows a message box must not be entered again by the ticks
     // the box's event loop runs.
     bool pedalEventTickRunning = false;
+    // Ticks in a row that found nothing queued (the timer slows down while
+    // the pedal is quiet).
+    int quietReadTicks = 0;
     // Stops the read timer for an exchange that waits for an answer or
     // empties the receive queue; a message half read so far is dropped.
     void stopPedalEvents();

@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
         }
         QTimer *readTimer = editor.app->main->Timer_USB_read;
         runIdle(500);
-        report(QStringLiteral("linked, 1 ms read timer"), runIdle(MeasureMs, readTimer));
+        report(QStringLiteral("linked, read timer (1 ms, 10 ms while quiet)"), runIdle(MeasureMs, readTimer));
 
         readTimer->stop();
         QTimer empty;
@@ -97,10 +97,15 @@ int main(int argc, char *argv[])
         report(QStringLiteral("read timer stopped, an empty 1 ms timer instead"), runIdle(MeasureMs / 2, &empty));
         empty.stop();
 
-        for (const int interval : { 2, 5 }) {
-            readTimer->setInterval(interval);
-            readTimer->start();
-            report(QStringLiteral("what if: read timer every %1 ms").arg(interval), runIdle(MeasureMs / 2, readTimer));
+        // What a fixed interval would cost, without the slowing down while
+        // the pedal is quiet.
+        for (const int interval : { 1, 2, 5 }) {
+            QTimer fixed;
+            fixed.setInterval(interval);
+            QObject::connect(&fixed, &QTimer::timeout, [&] { editor.app->main->ReadPedalEvents(); });
+            readTimer->stop();
+            fixed.start();
+            report(QStringLiteral("what if: read every %1 ms, never slower").arg(interval), runIdle(MeasureMs / 2, &fixed));
         }
         readTimer->setInterval(1);
     }
@@ -128,7 +133,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     runIdle(500);
-    report(QStringLiteral("linked, 1 ms read timer"), runIdle(MeasureMs, editor.main->Timer_USB_read));
+    report(QStringLiteral("linked, read timer (1 ms, 10 ms while quiet)"), runIdle(MeasureMs, editor.main->Timer_USB_read));
     Bench::row(QStringLiteral("goal"), QStringLiteral("< 2 %"));
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "presets/PresetFile.h"
 
+#include "protocol/HexDigits.h"
+
 #include <limits>
 
 namespace {
@@ -32,17 +34,6 @@ QList<QByteArray> splitLines(const QByteArray &bytes)
     if (start < size)
         lines << bytes.mid(start);
     return lines;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 QByteArray hexField(quint32 value, int width)
@@ -81,7 +72,7 @@ public:
         quint32 value = 0;
         bool valid = line->size() == width;
         for (qsizetype i = 0; valid && i < line->size(); ++i) {
-            const int digit = hexDigit(line->at(i));
+            const int digit = hexDigitValue(line->at(i));
             valid = digit >= 0;
             if (valid)
                 value = (value << 4) | quint32(digit);
@@ -288,7 +279,7 @@ std::optional<qint64> PresetFile::HexToInt(const QString &hexStr)
     qint64 value = 0;
     for (QChar c : digits) {
         const char16_t u = c.unicode();
-        const int digit = u < 0x80 ? hexDigit(char(u)) : -1;
+        const int digit = u < 0x80 ? hexDigitValue(char(u)) : -1;
         if (digit < 0)
             return std::nullopt;
         // Refuse what does not fit rather than wrap around.

@@ -1,25 +1,11 @@
 #include "Communication.h"
 
+#include "HexDigits.h"
+
 #include "link/Clock.h"
 #include "link/D2XXUnit.h"
 #include "shell/DiagnosticLog.h"
 #include "shell/RunState.h"
-
-namespace {
-
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
-
-} // namespace
 
 Communication::Communication(D2XXUnit &transport, DiagnosticLog &log, Clock &clock, RunState &state)
     : m_transport(transport), m_log(log), m_clock(clock), m_state(state)
@@ -30,8 +16,8 @@ int Communication::convertHex(const QString &text, int count, char *dest)
 {
     int made = 0;
     for (int i = 0; made < count && i + 1 < text.size(); i += 2) {
-        const int hi = hexValue(text[i]);
-        const int lo = hexValue(text[i + 1]);
+        const int hi = hexDigitValue(text[i]);
+        const int lo = hexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0)
             break;
         dest[made++] = char(hi * 16 + lo);
@@ -52,7 +38,7 @@ bool Communication::isCompleteHex(const QString &text)
     if (text.size() % 2 != 0)
         return false;
     for (QChar c : text)
-        if (hexValue(c) < 0)
+        if (hexDigitValue(c) < 0)
             return false;
     return true;
 }

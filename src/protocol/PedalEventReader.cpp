@@ -1,5 +1,7 @@
 #include "PedalEventReader.h"
 
+#include "HexDigits.h"
+
 #include <limits>
 
 namespace {
@@ -10,17 +12,6 @@ bool startsByteMessage(char c)
 {
     const quint8 b = quint8(c);
     return b == PedalEventReader::ControlChangeByte || b == PedalEventReader::EepromDumpByte;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 } // namespace
@@ -55,7 +46,7 @@ std::optional<int> PedalEventReader::parseEffectNumber(QByteArrayView digits)
         return std::nullopt;
     quint64 value = 0;
     for (char c : digits) {
-        const int d = hexDigit(c);
+        const int d = hexDigitValue(c);
         if (d < 0)
             return std::nullopt;
         value = value * 16 + quint64(d);

@@ -2,6 +2,7 @@
 // their log lines and pauses, and the dump the read timer picks up later.
 #include "support/EditorFixture.h"
 #include "support/FakeBackend.h"
+#include "support/WireHelpers.h"
 
 #include "link/D2XXUnit.h"
 #include "shell/ui/TformMain.h"
@@ -28,14 +29,8 @@ struct Console
         }
         fixture.start();
         print = fixture.app->print;
-        D2XXUnit &t = fixture.app->transport;
-        const QString serial =
-            simulated ? QString::fromLatin1(SimulatedBackend::SerialNumber) : QStringLiteral("SXFAKE01");
-        if (t.Open_USB_Device_By_Serial_Number(serial) != FT_OK)
-            qFatal("cannot open the bridge");
-        t.SetLineSettings(D2XXUnit::LineMode::Normal);
-        t.SetUsbBaudRate();
-        t.SetUsbDataCharacteristics();
+        openBridgeDirectly(fixture.app->transport,
+            simulated ? QString::fromLatin1(SimulatedBackend::SerialNumber) : QStringLiteral("SXFAKE01"));
         fixture.dialogs.reset();
         if (device)
             device->onWrite = [this](const QByteArray &) { purgesAtWrite << device->purgedTx; };

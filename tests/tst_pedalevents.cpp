@@ -3,6 +3,7 @@
 // the read timer's tick applying them to the main and parameter windows.
 #include "support/EditorFixture.h"
 #include "support/FakeBackend.h"
+#include "support/WireHelpers.h"
 
 #include "editor/ui/TformFXParameters.h"
 #include "link/D2XXUnit.h"
@@ -25,17 +26,6 @@ using Kind = PedalEventReader::Kind;
 using Events = QList<PedalEventReader::Event>;
 
 namespace {
-
-QByteArray controlChange(int source, int index, int value)
-{
-    QByteArray m;
-    m.append(char(0xAA));
-    m.append(char(source));
-    m.append(char(index));
-    m.append(char((value >> 8) & 0xFF));
-    m.append(char(value & 0xFF));
-    return m;
-}
 
 QByteArray dump(char fill = char(0xFF))
 {

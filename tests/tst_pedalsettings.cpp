@@ -3,6 +3,7 @@
 // the texts the user sees.
 #include "support/EditorFixture.h"
 #include "support/FakeBackend.h"
+#include "support/WireHelpers.h"
 
 #include "editor/ui/TformFXParameters.h"
 #include "link/D2XXUnit.h"
@@ -71,15 +72,9 @@ struct Editor
         fixture.start();
         main = fixture.app->main;
         fx = fixture.app->fxParameters;
-        D2XXUnit &t = fixture.app->transport;
-        const QString serial =
-            simulated ? QString::fromLatin1(SimulatedBackend::SerialNumber) : QStringLiteral("SXFAKE01");
-        if (t.Open_USB_Device_By_Serial_Number(serial) != FT_OK)
-            qFatal("cannot open the bridge");
-        t.SetLineSettings(D2XXUnit::LineMode::Normal);
-        t.SetUsbBaudRate();
-        t.SetUsbDataCharacteristics();
-        t.showTransportErrors = true;
+        openBridgeDirectly(fixture.app->transport,
+            simulated ? QString::fromLatin1(SimulatedBackend::SerialNumber) : QStringLiteral("SXFAKE01"));
+        fixture.app->transport.showTransportErrors = true;
         fixture.dialogs.reset();
         if (sim)
             sim->bridge().clearRecording();

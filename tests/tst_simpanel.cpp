@@ -2,6 +2,7 @@
 // the pedal report what its firmware reports, with the exact bytes on the
 // wire, and the editor's windows follow.
 #include "support/EditorFixture.h"
+#include "support/WireHelpers.h"
 
 #include "editor/ui/TformFXParameters.h"
 #include "protocol/Communication.h"
@@ -28,17 +29,6 @@ namespace {
 // Analog Delay: knobs 0..3, a push button at 4, a 4-position selector at 5,
 // one readback.
 constexpr int AnalogDelay = 5;
-
-QByteArray controlChange(int source, int index, int value)
-{
-    QByteArray m;
-    m.append(char(0xAA));
-    m.append(char(source));
-    m.append(char(index));
-    m.append(char((value >> 8) & 0xFF));
-    m.append(char(value & 0xFF));
-    return m;
-}
 
 // The editor linked to the simulated pedal holding Analog Delay, and the
 // pedal's front panel.

@@ -1,6 +1,7 @@
 // Category browsing and effect selection in the main window: the category
 // clicks, the FX Bank size limit, the arrow keys and the effect click.
 #include "support/EditorFixture.h"
+#include "support/PedalRig.h"
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/ResourceStore.h"
@@ -30,34 +31,12 @@ constexpr int Gain = 0, ImpulseResponse = 5, Other = 6;
 
 // An editor with the simulated pedal attached; linked on request (the pedal
 // then holds "Analog Delay", number 5).
-struct Editor
+struct Editor : PedalRig
 {
-    explicit Editor(bool link = false)
+    explicit Editor(bool linked = false)
     {
-        sim = std::make_shared<SimulatedBackend>(fixture.clock);
-        sim->pedal().setStoredEffect(5, 3);
-        fixture.app->transport.addBackend(sim);
-        fixture.start();
-        main = fixture.app->main;
-        if (link) {
-            main->menuScanClick();
-            fixture.dialogs.reset();
-            sim->bridge().clearRecording();
-        }
-    }
-
-    QListWidgetItem *row(const QString &name) const
-    {
-        const QList<QListWidgetItem *> found = main->lstEffects->findItems(name, Qt::MatchExactly);
-        return found.isEmpty() ? nullptr : found.first();
-    }
-
-    void click(int category, const QString &effect)
-    {
-        main->categoryClick(category);
-        QListWidgetItem *item = row(effect);
-        QVERIFY2(item, qPrintable(effect));
-        main->effetto_cliccato(item);
+        if (linked)
+            link();
     }
 
     QStringList rows() const
@@ -67,10 +46,6 @@ struct Editor
             names << main->lstEffects->item(i)->text();
         return names;
     }
-
-    EditorFixture fixture;
-    std::shared_ptr<SimulatedBackend> sim;
-    TformMain *main = nullptr;
 };
 
 QStringList categoryList(int category)

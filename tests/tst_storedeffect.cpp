@@ -3,6 +3,7 @@
 // category and row.
 #include "support/EditorFixture.h"
 #include "support/FakeBackend.h"
+#include "support/PedalRig.h"
 
 #include "catalogue/Catalogue.h"
 #include "editor/ui/TformFXParameters.h"
@@ -48,21 +49,12 @@ struct ScriptedPedal
 
 // The simulated pedal holding `effect` with `version`, linked as the user
 // would link it.
-struct LinkedPedal
+struct LinkedPedal : PedalRig
 {
     LinkedPedal(int effect, int version, int firmware = 4)
+        : PedalRig({ effect, version, firmware })
     {
-        sim = std::make_shared<SimulatedBackend>(fixture.clock);
-        sim->pedal().setStoredEffect(effect, version);
-        sim->pedal().setFirmwareVersion(firmware);
-        fixture.app->transport.addBackend(sim);
-        fixture.start();
-        main = fixture.app->main;
     }
-
-    EditorFixture fixture;
-    std::shared_ptr<SimulatedBackend> sim;
-    TformMain *main = nullptr;
 };
 
 QStringList logLines(EditorFixture &f)

@@ -2,6 +2,7 @@
 // in preset mode or into an FX bank, and the refusals of anything that is not
 // a complete effect image.
 #include "support/EditorFixture.h"
+#include "support/PedalRig.h"
 
 #include "catalogue/ResourceStore.h"
 #include "ir/ui/TformImpulseResponse.h"
@@ -31,43 +32,20 @@ QString catalogueImage(const QString &name)
 }
 
 // The editor linked to the simulated pedal, which holds "Analog Delay".
-struct LinkedEditor
+struct LinkedEditor : PedalRig
 {
     LinkedEditor()
     {
-        sim = std::make_shared<SimulatedBackend>(fixture.clock);
-        sim->pedal().setStoredEffect(5, 3);
-        fixture.app->transport.addBackend(sim);
-        fixture.start();
-        main = fixture.app->main;
-        main->menuScanClick();
-        fixture.dialogs.reset();
-        sim->bridge().clearRecording();
+        link();
         fixture.app->log.clear();
     }
 
+    // Selects the effect, then forgets what selecting it showed and sent.
     void select(int category, const QString &effect)
     {
-        main->categoryClick(category);
-        const QList<QListWidgetItem *> rows = main->lstEffects->findItems(effect, Qt::MatchExactly);
-        QVERIFY2(!rows.isEmpty(), qPrintable(effect));
-        main->effetto_cliccato(rows.first());
-        fixture.dialogs.reset();
-        fixture.app->log.clear();
-        sim->bridge().clearRecording();
+        click(category, effect);
+        clearRecords();
     }
-
-    QList<QByteArray> writes() const
-    {
-        QList<QByteArray> all;
-        for (const SimulatedBridge::WriteCall &call : sim->writeCalls())
-            all << call.bytes;
-        return all;
-    }
-
-    EditorFixture fixture;
-    std::shared_ptr<SimulatedBackend> sim;
-    TformMain *main = nullptr;
 };
 
 } // namespace

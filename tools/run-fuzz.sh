@@ -65,5 +65,6 @@ for t in "${targets[@]}"; do
         failed=$((failed + 1))
     fi
 done
-echo "fuzz: $passed passed, $failed failed"
+# Worded unlike a test runner's summary: the suite's own count is ctest's.
+echo "fuzz targets without a finding: $passed of $((passed + failed))"
 [ "$failed" -eq 0 ]

@@ -60,11 +60,14 @@ public:
     // when no valid record is there.
     int firmwareRecord() const;
 
-    // Timings (nanoseconds of the simulation).
+    // Timings (nanoseconds of the simulation). The erase times are the
+    // 128 KiB part's data-sheet figures: a page erase and a mass erase each
+    // take about 20 ms, so erasing 41 pages one by one costs far more than
+    // one mass erase.
     qint64 answerDelayNs = 20'000;
     qint64 writeFrameNs = 2'000'000;
-    qint64 pageEraseNs = 2'000'000;
-    qint64 massEraseNs = 300'000'000;
+    qint64 pageEraseNs = 20'000'000;
+    qint64 massEraseNs = 20'000'000;
     // Whether Get lists the extended erase (44) instead of the erase (43).
     // Both are accepted either way.
     bool advertiseExtendedErase = false;

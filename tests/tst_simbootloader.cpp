@@ -205,6 +205,8 @@ void TestSimBootloader::rejectsBadFrames()
 void TestSimBootloader::globalEraseAnswersWhenDone()
 {
     Rig rig;
+    // A slow mass erase, so that its busy time is plain to see.
+    rig.bootloader().massEraseNs = 300'000'000;
     rig.sync();
     QCOMPARE(writeMemory(rig, 0x08004000, pattern(64, 5)), hex("797979"));
     // Programming over programmed flash fails.
@@ -225,6 +227,8 @@ void TestSimBootloader::globalEraseAnswersWhenDone()
 void TestSimBootloader::pageAndExtendedErase()
 {
     Rig rig;
+    rig.bootloader().pageEraseNs = 2'000'000;
+    rig.bootloader().massEraseNs = 300'000'000;
     rig.sync();
     for (int page = 0; page < 4; ++page)
         QCOMPARE(writeMemory(rig, 0x08000000 + page * 1024, pattern(256, page)), hex("797979"));

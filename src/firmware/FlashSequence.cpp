@@ -117,11 +117,20 @@ bool FlashSequence::SendWriteCommand()
     writeBytewise(BootloaderFrames::writeMemoryCommand());
     if (!expectAck(WaitLimits::BootloaderAckMs))
         return false;
+    return sendAddressFrame(false);
+}
+
+bool FlashSequence::sendAddressFrame(bool bytewise)
+{
+    DiagnosticLog &log = m_ctx.log;
     log.PrintLine(QStringLiteral("SEND ADDRESS + CHECKSUM"));
     const QByteArray frame = BootloaderFrames::addressFrame(flashAddress);
     log.PrintLine(QStringLiteral("Address: ") + hex8(flashAddress));
     log.PrintLine(QStringLiteral("address checksum: ") + hex2(BootloaderFrames::addressChecksum(flashAddress)));
-    write(frame);
+    if (bytewise)
+        writeBytewise(frame);
+    else
+        write(frame);
     return expectAck(WaitLimits::BootloaderAckMs);
 }
 
@@ -227,12 +236,7 @@ bool FlashSequence::SendGoCommand()
     writeBytewise(BootloaderFrames::goCommand());
     if (!expectAck(WaitLimits::BootloaderAckMs))
         return false;
-    log.PrintLine(QStringLiteral("SEND ADDRESS + CHECKSUM"));
-    const QByteArray frame = BootloaderFrames::addressFrame(flashAddress);
-    log.PrintLine(QStringLiteral("Address: ") + hex8(flashAddress));
-    log.PrintLine(QStringLiteral("address checksum: ") + hex2(BootloaderFrames::addressChecksum(flashAddress)));
-    writeBytewise(frame);
-    return expectAck(WaitLimits::BootloaderAckMs);
+    return sendAddressFrame(true);
 }
 
 Communication::TextReply FlashSequence::WaitForAck(int limitMs)

@@ -71,6 +71,9 @@ public:
 private:
     void write(const QByteArray &bytes);
     void writeBytewise(const QByteArray &bytes);
+    // The address frame of flashAddress with its log lines; after Go the
+    // frame goes out one byte per write, after Write Memory in one write.
+    bool sendAddressFrame(bool bytewise);
     // Waits for one acknowledge; a failure is recorded against the step
     // under way.
     bool expectAck(int limitMs) { return expectAck(limitMs, flashAddress); }

@@ -62,8 +62,12 @@ void TformMain::get_effects_name()
             continue;
         // An FX bank holds at most 5440 bytes; larger effects are shown but
         // cannot be chosen.
-        if (Catalogue::exceedsBankLimit(m_ctx.catalogue.get_effect_size(name))) {
-            m_ctx.log.PrintLine(QStringLiteral("size of ") + name + QStringLiteral(" exceeds 5440 bytes"));
+        const int size = m_ctx.catalogue.get_effect_size(name);
+        // An image that cannot be loaded (its error was shown) cannot go to a
+        // bank either.
+        if (size < 0 || Catalogue::exceedsBankLimit(size)) {
+            if (size >= 0)
+                m_ctx.log.PrintLine(QStringLiteral("size of ") + name + QStringLiteral(" exceeds 5440 bytes"));
             item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
         }
     }

@@ -327,20 +327,7 @@ void SimulatedBootloader::finishPageErase(qint64 atNs)
     QList<int> list;
     for (int i = 0; i < pages; ++i)
         list.append(quint8(m_frame.at(1 + i)));
-    m_frame.clear();
-    m_frameLength = 0;
-    m_state = State::WaitCommand;
-    bool valid = checksumOk;
-    for (int page : list)
-        valid = valid && page < int(FlashSize / PageSize);
-    if (!valid || faultFires(Frame::EraseRequest)) {
-        nack(atNs);
-        return;
-    }
-    for (int page : list)
-        erasePage(page);
-    m_busyUntilNs = atNs + pageEraseNs * pages;
-    ack(m_busyUntilNs);
+    finishErase(atNs, checksumOk, list, false);
 }
 
 void SimulatedBootloader::finishExtendedErase(qint64 atNs)
@@ -353,23 +340,31 @@ void SimulatedBootloader::finishExtendedErase(qint64 atNs)
         for (int i = 0; i <= n; ++i)
             list.append(quint8(m_frame.at(2 + 2 * i)) << 8 | quint8(m_frame.at(3 + 2 * i)));
     }
+    finishErase(atNs, checksumOk, list, n >= 0xFFFD);
+}
+
+// Both erase commands end here: the frame is done, the page list checked,
+// then the pages (or the whole flash) erased and the answer sent when the
+// erase is over.
+void SimulatedBootloader::finishErase(qint64 atNs, bool checksumOk, const QList<int> &pages, bool mass)
+{
     m_frame.clear();
     m_frameLength = 0;
     m_state = State::WaitCommand;
     bool valid = checksumOk;
-    for (int page : list)
+    for (int page : pages)
         valid = valid && page < int(FlashSize / PageSize);
     if (!valid || faultFires(Frame::EraseRequest)) {
         nack(atNs);
         return;
     }
-    if (n >= 0xFFFD) {
+    if (mass) {
         m_flash.fill(char(0xFF));
         m_busyUntilNs = atNs + massEraseNs;
     } else {
-        for (int page : list)
+        for (int page : pages)
             erasePage(page);
-        m_busyUntilNs = atNs + pageEraseNs * list.size();
+        m_busyUntilNs = atNs + pageEraseNs * pages.size();
     }
     ack(m_busyUntilNs);
 }

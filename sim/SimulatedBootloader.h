@@ -111,6 +111,7 @@ private:
     void finishWrite(qint64 nowNs);
     void finishPageErase(qint64 nowNs);
     void finishExtendedErase(qint64 nowNs);
+    void finishErase(qint64 atNs, bool checksumOk, const QList<int> &pages, bool mass);
     void erasePage(int page);
     bool addressInFlash(quint32 address, quint32 count) const;
 

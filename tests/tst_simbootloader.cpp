@@ -6,58 +6,23 @@
 #include "link/Clock.h"
 #include "link/UsbBackend.h"
 #include "sim/SimulatedBackend.h"
+#include "support/SimBridgeRig.h"
 
 #include <QFile>
 #include <QtTest>
 
 namespace {
 
-struct Rig
+struct Rig : SimBridgeRig
 {
-    VirtualClock clock;
-    SimulatedBackend backend;
-    std::unique_ptr<UsbDevice> dev;
-
     Rig()
-        : backend(clock, [](int) { return std::optional<QByteArray>(); })
+        : SimBridgeRig([](int) { return std::optional<QByteArray>(); }, FT_PARITY_EVEN, 0, 10)
     {
-        FtStatus status = FT_OTHER_ERROR;
-        dev = backend.open(SimulatedBackend::SerialNumber, status);
-        dev->setBaudRate(115200);
-        dev->setDataCharacteristics(FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_EVEN);
-        dev->setLatencyTimer(0);
         backend.pedal().enterBootloaderNow();
     }
     SimulatedBootloader &bootloader() { return backend.pedal().bootloader(); }
-    void send(const QByteArray &bytes)
-    {
-        quint32 written = 0;
-        QCOMPARE(dev->write(bytes.constData(), quint32(bytes.size()), written), FT_OK);
-    }
-    void wait(int ms) { clock.advanceUs(qint64(ms) * 1000); }
-    QByteArray readAll()
-    {
-        quint32 n = 0;
-        dev->queueStatus(n);
-        QByteArray bytes(int(n), '\0');
-        quint32 got = 0;
-        dev->read(bytes.data(), n, got);
-        bytes.resize(int(got));
-        return bytes;
-    }
-    QByteArray ask(const QByteArray &bytes, int ms = 10)
-    {
-        send(bytes);
-        wait(ms);
-        return readAll();
-    }
     void sync() { QCOMPARE(ask(QByteArray::fromHex("7F")), QByteArray::fromHex("79")); }
 };
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 QByteArray addressFrame(quint32 address)
 {

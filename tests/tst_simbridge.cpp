@@ -5,6 +5,7 @@
 #include "link/Clock.h"
 #include "link/UsbBackend.h"
 #include "sim/SimulatedBackend.h"
+#include "support/SimBridgeRig.h"
 
 #include <QtTest>
 
@@ -20,58 +21,17 @@ std::optional<QByteArray> testImage(int effect)
     return SimulatedPedal::makeImage(effect, 2, a, 1216);
 }
 
-struct Rig
+// Writes here may fail on purpose (unplug), so their status is returned
+// unchecked.
+struct Rig : SimBridgeRig
 {
-    VirtualClock clock;
-    SimulatedBackend backend;
-    std::unique_ptr<UsbDevice> dev;
-
     explicit Rig(quint8 latencyMs = 0)
-        : backend(clock, testImage)
+        : SimBridgeRig(testImage, FT_PARITY_NONE, latencyMs, 300)
     {
-        FtStatus status = FT_OTHER_ERROR;
-        dev = backend.open(SimulatedBackend::SerialNumber, status);
-        dev->setBaudRate(115200);
-        dev->setDataCharacteristics(FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE);
-        dev->setLatencyTimer(latencyMs);
+        checkWrites = false;
         backend.pedal().setStoredEffect(5);
     }
-    SimulatedPedal &pedal() { return backend.pedal(); }
-    SimulatedBridge &bridge() { return backend.bridge(); }
-    FtStatus send(const QByteArray &bytes)
-    {
-        quint32 written = 0;
-        return dev->write(bytes.constData(), quint32(bytes.size()), written);
-    }
-    void waitUs(qint64 us) { clock.advanceUs(us); }
-    void wait(int ms) { clock.advanceUs(qint64(ms) * 1000); }
-    quint32 queued()
-    {
-        quint32 n = 0;
-        dev->queueStatus(n);
-        return n;
-    }
-    QByteArray readAll()
-    {
-        const quint32 n = queued();
-        QByteArray bytes(int(n), '\0');
-        quint32 got = 0;
-        dev->read(bytes.data(), n, got);
-        bytes.resize(int(got));
-        return bytes;
-    }
-    QByteArray ask(const QByteArray &bytes, int ms = 300)
-    {
-        send(bytes);
-        wait(ms);
-        return readAll();
-    }
 };
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 const QByteArray EffectAnswer("0\r\n5\r\n2\r\n4\r\n");
 

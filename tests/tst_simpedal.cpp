@@ -5,6 +5,7 @@
 #include "link/Clock.h"
 #include "link/UsbBackend.h"
 #include "sim/SimulatedBackend.h"
+#include "support/SimBridgeRig.h"
 
 #include <QtTest>
 
@@ -25,50 +26,13 @@ std::optional<QByteArray> testImage(int effect)
     return SimulatedPedal::makeImage(effect, 3, testAddresses(effect), 1216);
 }
 
-struct Rig
+struct Rig : SimBridgeRig
 {
-    VirtualClock clock;
-    SimulatedBackend backend;
-    std::unique_ptr<UsbDevice> dev;
-
     explicit Rig(SimulatedPedal::ImageProvider provider = testImage, quint8 latencyMs = 0)
-        : backend(clock, std::move(provider))
+        : SimBridgeRig(std::move(provider), FT_PARITY_NONE, latencyMs, 300)
     {
-        FtStatus status = FT_OTHER_ERROR;
-        dev = backend.open(SimulatedBackend::SerialNumber, status);
-        dev->setBaudRate(115200);
-        dev->setDataCharacteristics(FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE);
-        dev->setLatencyTimer(latencyMs);
-    }
-    SimulatedPedal &pedal() { return backend.pedal(); }
-    void send(const QByteArray &bytes)
-    {
-        quint32 written = 0;
-        QCOMPARE(dev->write(bytes.constData(), quint32(bytes.size()), written), FT_OK);
-    }
-    void wait(int ms) { clock.advanceUs(qint64(ms) * 1000); }
-    QByteArray readAll()
-    {
-        quint32 queued = 0;
-        dev->queueStatus(queued);
-        QByteArray bytes(int(queued), '\0');
-        quint32 got = 0;
-        dev->read(bytes.data(), queued, got);
-        bytes.resize(int(got));
-        return bytes;
-    }
-    QByteArray ask(const QByteArray &bytes, int ms = 300)
-    {
-        send(bytes);
-        wait(ms);
-        return readAll();
     }
 };
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 // The settings answer as the wire carries it: each number as LF, its decimal
 // digits, CR.

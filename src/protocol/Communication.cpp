@@ -1,6 +1,7 @@
 #include "Communication.h"
 
 #include "HexDigits.h"
+#include "PedalCommands.h"
 
 #include "link/Clock.h"
 #include "link/D2XXUnit.h"
@@ -53,6 +54,17 @@ int Communication::WriteHexCommand(const QString &text, int count, bool purgeBef
     if (pauseMs > 0)
         m_clock.sleepMs(pauseMs);
     return made;
+}
+
+void Communication::send(const PedalCommand &command)
+{
+    const int count = int(qMin<qsizetype>(command.bytes.size(), D2XXUnit::BufferSize));
+    std::copy_n(command.bytes.constData(), count, m_transport.sendBuffer.data());
+    if (command.purgeBefore)
+        m_transport.PurgeUsbTransmit();
+    m_transport.WriteUsbDevice(quint32(count));
+    if (command.pauseAfterMs > 0)
+        m_clock.sleepMs(command.pauseAfterMs);
 }
 
 bool Communication::waitForFirstBytes(int limitMs, ReplyStatus &status)

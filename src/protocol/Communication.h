@@ -6,6 +6,8 @@
 
 #include <optional>
 
+struct PedalCommand;
+
 class Clock;
 class D2XXUnit;
 class DiagnosticLog;
@@ -31,6 +33,9 @@ public:
     // `count` bytes; optionally purges the transmit queue before and pauses
     // (blocking) after. Returns the number of bytes converted.
     int WriteHexCommand(const QString &text, int count, bool purgeBefore = false, int pauseMs = 0);
+    // Writes a command's bytes in one write, with its purge before and its
+    // pause after.
+    void send(const PedalCommand &command);
     // Same for a text composed to its full length.
     int WriteHexCommand(const QString &text) { return WriteHexCommand(text, int(text.size() / 2)); }
 

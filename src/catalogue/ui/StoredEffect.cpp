@@ -9,6 +9,7 @@
 #include "link/Clock.h"
 #include "link/D2XXUnit.h"
 #include "protocol/Communication.h"
+#include "protocol/PedalCommands.h"
 #include "protocol/WaitLimits.h"
 #include "shell/DiagnosticLog.h"
 #include "shell/RunState.h"
@@ -34,15 +35,14 @@ void TformMain::btnOpenEffectClick()
 
 void TformMain::getEffectFromPedal()
 {
-    D2XXUnit &t = m_ctx.transport;
     // The read pump would otherwise take the answer away.
     stopPedalEvents();
-    t.sendBuffer[0] = char(0x06);
-    t.sendBuffer[1] = char(0x00);
-    t.PurgeUsbTransmit();
-    t.WriteUsbDevice(2);
+    PedalCommand query = PedalCommands::storedEffectQuery();
+    const int answerMs = query.pauseAfterMs;
+    query.pauseAfterMs = 0;
+    m_ctx.comm.send(query);
     btnOpenEffect->setEnabled(false);
-    m_ctx.clock.sleepMs(100);
+    m_ctx.clock.sleepMs(answerMs);
     btnOpenEffect->setEnabled(true);
 
     const Communication::TextReply reply = m_ctx.comm.ReceiveTextReply(WaitLimits::PedalReplyMs);

@@ -9,6 +9,7 @@
 #include "link/Clock.h"
 #include "link/D2XXUnit.h"
 #include "protocol/Communication.h"
+#include "protocol/PedalCommands.h"
 #include "shell/DiagnosticLog.h"
 #include "shell/RunState.h"
 #include "shell/UserDialogs.h"
@@ -23,11 +24,11 @@ const QString ImpulseResponseCategory = QStringLiteral("Impulse Response");
 QString checkedBankCode(const TformMain &main)
 {
     if (main.rdbtnBank1->isChecked())
-        return QStringLiteral("0E");
+        return PedalCommands::bankCode(0);
     if (main.rdbtnBank2->isChecked())
-        return QStringLiteral("0F");
+        return PedalCommands::bankCode(1);
     if (main.rdbtnBank3->isChecked())
-        return QStringLiteral("10");
+        return PedalCommands::bankCode(2);
     return {};
 }
 
@@ -126,9 +127,9 @@ void TformMain::btnUploadClick()
     m_ctx.log.PrintLine(image->left(257));
     const int size = int(image->size() / 2);
     m_ctx.log.PrintLine(QStringLiteral("size: ") + QString::number(size));
-    const int converted = Communication::convertHex(*image, size, t.sendBuffer.data());
-    m_ctx.log.PrintLine(QStringLiteral("num of bytes: ") + QString::number(converted));
-    t.WriteUsbDevice(quint32(size));
+    const PedalCommand upload = *PedalCommands::upload(Communication::Hex2String(*image));
+    m_ctx.log.PrintLine(QStringLiteral("num of bytes: ") + QString::number(upload.bytes.size()));
+    m_ctx.comm.send(upload);
     m_ctx.log.PrintLine(QStringLiteral("write to device"));
     lblStatus->setText(QStringLiteral("Uploading..."));
     uploadWatchdog->start();

@@ -4,6 +4,7 @@
 
 #include "link/Clock.h"
 #include "protocol/Communication.h"
+#include "protocol/PedalCommands.h"
 #include "shell/DiagnosticLog.h"
 #include "shell/RunState.h"
 #include "shell/UserDialogs.h"
@@ -106,16 +107,11 @@ void TformFXParameters::ReverseCheckBoxOnClick(QObject *Sender)
     for (int i = 0; i < numParameters; ++i) {
         if (!chkReverse[i] || chkReverse[i] != Sender)
             continue;
-        QString text;
-        if (chkReverse[i]->isChecked()) {
-            text = QStringLiteral("0801") + hex2(i);
-            reverseParameter[i] = 1;
-        } else {
-            text = QStringLiteral("08FF") + hex2(i);
-            reverseParameter[i] = 0;
-        }
-        m_ctx.log.PrintLine(text);
-        m_ctx.comm.WriteHexCommand(text);
+        const bool on = chkReverse[i]->isChecked();
+        reverseParameter[i] = on ? 1 : 0;
+        const PedalCommand message = PedalCommands::reverse(i, on);
+        m_ctx.log.PrintLine(message.text());
+        m_ctx.comm.send(message);
     }
 }
 
@@ -171,34 +167,36 @@ void TformFXParameters::btnAssignClick()
 {
     if (!m_built)
         return;
-    QString codes;
+    PedalCommands::Assignments codes;
     for (int i = 0; i < 16; ++i) {
+        codes.parameters[i] = NotAssigned;
         if (i < numParameters && boxAssign[i]) {
             // A selector that shows nothing yet (before the first read-back)
             // goes out as "--", like one set to it.
             const int p = boxAssign[i]->currentIndex();
             parameterAssignment[i] = (p == AssignNonePosition || p < 0) ? NotAssigned : p;
-            codes += hex2(parameterAssignment[i]);
-        } else {
-            codes += QStringLiteral("FF");
+            codes.parameters[i] = quint8(parameterAssignment[i]);
         }
     }
     for (int r = 0; r < 4; ++r) {
+        codes.leds[r] = NotAssigned;
         if (r < numReadbacks && boxAssignRdbcks[r]) {
             const int p = boxAssignRdbcks[r]->currentIndex();
             readbackLED[r] = (p == LedNonePosition || p < 0) ? NotAssigned : p;
-            codes += hex2(readbackLED[r]);
-        } else {
-            codes += QStringLiteral("FF");
+            codes.leds[r] = quint8(readbackLED[r]);
         }
     }
-    const QString text = QStringLiteral("04") + codes + hex2(bypassAssignment) + hex2(presetAssignment);
-    m_ctx.log.PrintLine(text);
+    codes.bypass = quint8(bypassAssignment);
+    codes.preset = quint8(presetAssignment);
+    PedalCommand message = PedalCommands::assignment(codes);
+    m_ctx.log.PrintLine(message.text());
     if (m_ctx.dialogs.confirm(QStringLiteral("Assign parameters?")) != UserDialogs::Answer::Yes)
         return;
-    m_ctx.comm.WriteHexCommand(text);
     // A short lock-out keeps a double click from sending the message twice.
+    const int lockOutMs = message.pauseAfterMs;
+    message.pauseAfterMs = 0;
+    m_ctx.comm.send(message);
     m_main.btnAssign->setEnabled(false);
-    m_ctx.clock.sleepMs(100);
+    m_ctx.clock.sleepMs(lockOutMs);
     m_main.btnAssign->setEnabled(true);
 }

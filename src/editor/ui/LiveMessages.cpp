@@ -4,6 +4,7 @@
 
 #include "link/Clock.h"
 #include "protocol/Communication.h"
+#include "protocol/PedalCommands.h"
 #include "shell/DiagnosticLog.h"
 #include "shell/RunState.h"
 #include "shell/ui/ToggleSwitch.h"
@@ -20,10 +21,9 @@ constexpr quint32 OnValue = 1024;
 
 } // namespace
 
-QString TformFXParameters::parameterMessage(int i, quint32 value) const
+PedalCommand TformFXParameters::parameterMessage(int i, quint32 value, int pauseAfterMs) const
 {
-    return QStringLiteral("01") + parameterAddress[i]
-        + QStringLiteral("%1").arg(value << 13, 8, 16, QLatin1Char('0')).toUpper();
+    return PedalCommands::parameter(parameterAddress[i].toUShort(nullptr, 16), value, pauseAfterMs);
 }
 
 void TformFXParameters::PotParameterChange(QObject *Sender)
@@ -72,20 +72,19 @@ void TformFXParameters::sendPot(int i)
 {
     if (i < 0 || i >= 16 || !trkPot[i])
         return;
-    const QString text = parameterMessage(i, quint32(qBound(0, trkPot[i]->value(), 1023)));
-    m_ctx.log.PrintLine(QStringLiteral("data sent pot ") + QString::number(i) + QStringLiteral(": ") + text);
-    m_ctx.comm.WriteHexCommand(text);
     // A drag sends one message per step; the pause keeps them apart.
-    m_ctx.clock.sleepMs(1);
+    const PedalCommand message = parameterMessage(i, quint32(qBound(0, trkPot[i]->value(), 1023)), 1);
+    m_ctx.log.PrintLine(QStringLiteral("data sent pot ") + QString::number(i) + QStringLiteral(": ") + message.text());
+    m_ctx.comm.send(message);
 }
 
 void TformFXParameters::sendSwitch(int i)
 {
     if (i < 0 || i >= 16 || !swParameter[i])
         return;
-    const QString text = parameterMessage(i, swParameter[i]->isOn() ? OnValue : 0);
-    m_ctx.log.AppendLine(QStringLiteral("data sent switch ") + QString::number(i) + QStringLiteral(": ") + text);
-    m_ctx.comm.WriteHexCommand(text);
+    const PedalCommand message = parameterMessage(i, swParameter[i]->isOn() ? OnValue : 0);
+    m_ctx.log.AppendLine(QStringLiteral("data sent switch ") + QString::number(i) + QStringLiteral(": ") + message.text());
+    m_ctx.comm.send(message);
 }
 
 void TformFXParameters::showSwitchState(int i)
@@ -108,9 +107,9 @@ void TformFXParameters::sendButton(int i)
     } else {
         buttonLatch[i] = 0;
     }
-    const QString text = parameterMessage(i, value);
-    m_ctx.log.AppendLine(QStringLiteral("data sent button ") + QString::number(i) + QStringLiteral(": ") + text);
-    m_ctx.comm.WriteHexCommand(text);
+    const PedalCommand message = parameterMessage(i, value);
+    m_ctx.log.AppendLine(QStringLiteral("data sent button ") + QString::number(i) + QStringLiteral(": ") + message.text());
+    m_ctx.comm.send(message);
 }
 
 void TformFXParameters::sendMultiSwitch(int i)
@@ -122,12 +121,12 @@ void TformFXParameters::sendMultiSwitch(int i)
     if (position < 0)
         return;
     const quint32 step = 1024 / quint32(multiSwitchPositions[i]);
-    const QString text = parameterMessage(i, quint32(position) * step);
-    m_ctx.log.PrintLine(QStringLiteral("data sent multiswitch ") + QString::number(i) + QStringLiteral(": ") + text);
-    m_ctx.comm.WriteHexCommand(text);
+    const PedalCommand message = parameterMessage(i, quint32(position) * step);
+    m_ctx.log.PrintLine(QStringLiteral("data sent multiswitch ") + QString::number(i) + QStringLiteral(": ") + message.text());
+    m_ctx.comm.send(message);
 }
 
 void TformFXParameters::bypass(bool setBypass)
 {
-    m_ctx.comm.WriteHexCommand(setBypass ? QStringLiteral("0D01") : QStringLiteral("0D00"));
+    m_ctx.comm.send(PedalCommands::bypass(setBypass));
 }

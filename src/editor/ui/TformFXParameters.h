@@ -17,6 +17,7 @@ class QSlider;
 class ToggleSwitch;
 struct ControlDescriptor;
 class TformMain;
+struct PedalCommand;
 
 // The parameter window: the editor of one effect. It has no controls of its
 // own; every show builds one row per parameter from the effect's control
@@ -127,8 +128,8 @@ private:
     void assignmentChanged(int i);
     void readbackChanged(int r);
     void bypassPresetChanged(bool preset);
-    // "01" + address + the value field (value x 8192, 8 hex digits).
-    QString parameterMessage(int i, quint32 value) const;
+    // The parameter write of control i: its address and value x 8192.
+    PedalCommand parameterMessage(int i, quint32 value, int pauseAfterMs = 0) const;
 
     AppContext &m_ctx;
     TformMain &m_main;

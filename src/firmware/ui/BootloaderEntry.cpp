@@ -7,6 +7,7 @@
 #include "link/Clock.h"
 #include "link/D2XXUnit.h"
 #include "protocol/Communication.h"
+#include "protocol/PedalCommands.h"
 #include "shell/DiagnosticLog.h"
 #include "shell/RunState.h"
 #include "shell/UserDialogs.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-const QString EnterBootloaderCommand = QStringLiteral("4455389744503414");
 const QString EnterBootloaderQuestion
     = QStringLiteral("To enter Firmware Upgrade Mode keep B2(SAVE) button on the pedal pressed while clicking YES.");
 const QString BootloaderEntered
@@ -67,9 +67,8 @@ void TformMain::menuFirmwareUpgradeModeClick()
         break;
     }
 
-    m_ctx.comm.WriteHexCommand(EnterBootloaderCommand, 8);
-    // The pedal needs this long to restart into its bootloader.
-    m_ctx.clock.sleepMs(100);
+    // The pedal needs the pause after it to restart into its bootloader.
+    m_ctx.comm.send(PedalCommands::enterBootloader());
     s.firmwareUpgradeMode = true;
 
     if (bootloaderHandshake()) {

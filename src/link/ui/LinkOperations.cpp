@@ -4,6 +4,7 @@
 #include "editor/ui/TformFXParameters.h"
 #include "link/D2XXUnit.h"
 #include "protocol/Communication.h"
+#include "protocol/PedalCommands.h"
 #include "protocol/WaitLimits.h"
 #include "shell/DiagnosticLog.h"
 #include "shell/RunState.h"
@@ -121,8 +122,7 @@ bool TformMain::bootloaderHandshake()
     // Whatever the firmware sent before it restarted is not the answer.
     t.PurgeUsbReceive();
     // 7F lets the bootloader measure the line speed; it answers 79.
-    t.sendBuffer[0] = char(0x7F);
-    t.WriteUsbDevice(1);
+    m_ctx.comm.send(PedalCommands::bootloaderSync());
     const Communication::TextReply reply = m_ctx.comm.ReceiveTextReply(WaitLimits::BootloaderAckMs);
     m_ctx.log.AppendLine(QStringLiteral("received Byte: ") + QString::fromLatin1(reply.text));
     return reply.text == "79";

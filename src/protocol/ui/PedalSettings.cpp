@@ -5,6 +5,7 @@
 #include "editor/ui/TformFXParameters.h"
 #include "link/D2XXUnit.h"
 #include "protocol/Communication.h"
+#include "protocol/PedalCommands.h"
 #include "protocol/WaitLimits.h"
 #include "shell/DiagnosticLog.h"
 #include "shell/RunState.h"
@@ -42,7 +43,7 @@ void TformMain::swLiveSwitch()
 void TformMain::SendLiveMode(bool on)
 {
     lblLive->setTitle(on ? QStringLiteral("Live ON") : QStringLiteral("Live OFF"));
-    m_ctx.comm.WriteHexCommand(on ? QStringLiteral("0A0100") : QStringLiteral("0A0000"), 3);
+    m_ctx.comm.send(PedalCommands::live(on));
 }
 
 void TformMain::CreateMidiChannelMenu()
@@ -76,7 +77,7 @@ void TformMain::menuMIDIchannelsClickItem(QAction *item)
         if (!ok || channel < 1 || channel > 16)
             return;
     }
-    m_ctx.comm.WriteHexCommand(QStringLiteral("07") + hexByte(channel), 2);
+    m_ctx.comm.send(PedalCommands::midiChannel(channel));
 }
 
 void TformMain::ShowMidiChannel()
@@ -141,9 +142,9 @@ void TformMain::SetPresetMode()
 void TformMain::btnStoreSettingsOnPedalClick()
 {
     const int n = m_windows.fxParameters ? m_windows.fxParameters->numParameters : 0;
-    const QString text = QStringLiteral("03") + hexByte(n);
-    m_ctx.log.PrintLine(QStringLiteral("Store settings message (HEX): ") + text);
-    m_ctx.comm.WriteHexCommand(text, 2, true, 100);
+    const PedalCommand store = PedalCommands::storeSettings(n);
+    m_ctx.log.PrintLine(QStringLiteral("Store settings message (HEX): ") + store.text());
+    m_ctx.comm.send(store);
 }
 
 void TformMain::menuEraseSettingsClick()
@@ -187,11 +188,7 @@ bool TformMain::RequestSettings()
     stopPedalEvents();
     TformFXParameters *fx = m_windows.fxParameters;
     const int n = fx ? fx->numParameters : 0;
-    // Both forms give the bytes 02, N.
-    const QString text = n < 10 ? QStringLiteral("020") + QString::number(n)
-                                : QStringLiteral("02")
-                                      + QStringLiteral("%1").arg(n, 8, 16, QLatin1Char('0')).toUpper().right(2);
-    m_ctx.comm.WriteHexCommand(text, 2, true, 200);
+    m_ctx.comm.send(PedalCommands::requestSettings(n));
     btnRequest->setEnabled(false);
 
     const int expected = 4 * n + 41;

@@ -1,6 +1,7 @@
 #include "TformPrint.h"
 
 #include "protocol/Communication.h"
+#include "protocol/PedalCommands.h"
 #include "link/Clock.h"
 #include "shell/DiagnosticLog.h"
 
@@ -115,18 +116,18 @@ void TformPrint::CheckBox1Change()
 
 void TformPrint::EraseEEPROM(const QString &i2cAddr)
 {
-    const QString text = QStringLiteral("0B") + i2cAddr + QStringLiteral("00") + QStringLiteral("0000");
-    m_ctx.log.PrintLine(QStringLiteral("erase message: ") + text);
-    m_ctx.comm.WriteHexCommand(text, int(text.size() / 2), true, 100);
+    const PedalCommand erase = PedalCommands::eraseEeprom(i2cAddr);
+    m_ctx.log.PrintLine(QStringLiteral("erase message: ") + erase.text());
+    m_ctx.comm.send(erase);
 }
 
 void TformPrint::ReadEEPROM(const QString &i2cAddr)
 {
-    const QString text = QStringLiteral("0C") + i2cAddr + QStringLiteral("0000") + QStringLiteral("0000");
-    m_ctx.log.PrintLine(text);
+    const PedalCommand read = PedalCommands::readEeprom(i2cAddr);
+    m_ctx.log.PrintLine(read.text());
     // The pedal sends the memory's content meanwhile; the read timer picks it
     // up once this handler has returned.
-    m_ctx.comm.WriteHexCommand(text, int(text.size() / 2), false, 4000);
+    m_ctx.comm.send(read);
 }
 
 void TformPrint::btnEraseEepromClick()

@@ -59,7 +59,6 @@ bool PtyServer::open(QString *error)
     }
 
     m_bridge.setParityTransparent(true);
-    m_bridge.setBlockingWrites(false);
     m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &PtyServer::readFromProgram);
     m_timer.start();

@@ -2,7 +2,7 @@
 
 #include "SimulatedBridge.h"
 #include "SimulatedPedal.h"
-#include "link/UsbBackend.h"
+#include "transport/UsbBackend.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "SimulatedBridge.h"
 
 #include "SimulatedPedal.h"
-#include "link/Clock.h"
+#include "core/Clock.h"
 
 #include <QtGlobal>
 
@@ -17,12 +17,83 @@ SimulatedBridge::SimulatedBridge(Clock &clock, SimulatedPedal &pedal)
     m_pedal.setTransmitter(
         [this](const QByteArray &bytes, qint64 atNs, quint8 parity) { pedalTransmit(bytes, atNs, parity); });
     m_pedal.setSyncHook([this] { advance(); });
+    m_pedal.setTimerHook([this] { scheduleWakeUp(); });
 }
 
 SimulatedBridge::~SimulatedBridge()
 {
+    m_clock.cancel(m_wakeUpId);
     m_pedal.setTransmitter({});
     m_pedal.setSyncHook({});
+    m_pedal.setTimerHook({});
+}
+
+void SimulatedBridge::setHostListener(std::function<void(HostEvent)> listener)
+{
+    m_hostListener = std::move(listener);
+    m_bytesArrived = false;
+    m_unplugPending = false;
+    if (!m_hostListener) {
+        m_clock.cancel(m_wakeUpId);
+        m_wakeUpId = 0;
+        return;
+    }
+    scheduleWakeUp();
+}
+
+qint64 SimulatedBridge::nextActivityNs() const
+{
+    qint64 next = std::numeric_limits<qint64>::max();
+    if (!m_toPedal.empty())
+        next = qMin(next, m_toPedal.front().atNs);
+    next = qMin(next, m_pedal.nextTimerNs());
+    if (!m_toBridge.empty())
+        next = qMin(next, m_toBridge.front().atNs);
+    if (!m_bridgeBuffer.isEmpty())
+        next = qMin(next, m_batchStartNs + (m_wireTiming ? m_latencyNs : 0));
+    if (m_plugged && m_unplugAtUs >= 0)
+        next = qMin(next, m_unplugAtUs * 1000);
+    return next;
+}
+
+void SimulatedBridge::scheduleWakeUp()
+{
+    if (!m_hostListener)
+        return;
+    m_clock.cancel(m_wakeUpId);
+    m_wakeUpId = 0;
+    qint64 delayUs = -1;
+    if (m_bytesArrived || m_unplugPending) {
+        delayUs = 0;
+    } else {
+        const qint64 next = nextActivityNs();
+        if (next == std::numeric_limits<qint64>::max())
+            return;
+        // Rounded up to the clock's microseconds: woken early, nothing would
+        // be due yet.
+        delayUs = qMax<qint64>((next + 999) / 1000 - m_clock.nowUs(), 0);
+    }
+    m_wakeUpId = m_clock.callAfterUs(delayUs, [this] {
+        m_wakeUpId = 0;
+        wakeUp();
+    });
+}
+
+void SimulatedBridge::wakeUp()
+{
+    isPlugged(); // a cable due to come out now comes out
+    if (m_plugged)
+        advance();
+    const bool arrived = std::exchange(m_bytesArrived, false) && !m_hostQueue.isEmpty();
+    const bool unplugged = std::exchange(m_unplugPending, false);
+    // Told from the event loop; the listener may call back into the bridge.
+    const auto listener = m_hostListener;
+    if (listener && arrived)
+        listener(HostEvent::BytesArrived);
+    if (listener && unplugged)
+        listener(HostEvent::Unplugged);
+    if (m_plugged)
+        scheduleWakeUp();
 }
 
 void SimulatedBridge::resetHostSide()
@@ -72,10 +143,13 @@ void SimulatedBridge::pedalTransmit(const QByteArray &bytes, qint64 atNs, quint8
         m_toBridge.push_back({ t, quint8(c), parity });
     }
     m_toHostFreeNs = t;
+    scheduleWakeUp();
 }
 
 void SimulatedBridge::flushBridge()
 {
+    if (!m_bridgeBuffer.isEmpty())
+        m_bytesArrived = true;
     m_hostQueue += m_bridgeBuffer;
     m_hostReceived += m_bridgeBuffer;
     m_bridgeBuffer.clear();
@@ -157,6 +231,8 @@ void SimulatedBridge::unplug()
     m_toPedal.clear();
     m_bridgeBuffer.clear();
     m_hostQueue.clear();
+    m_unplugPending = true;
+    scheduleWakeUp();
 }
 
 void SimulatedBridge::replug()
@@ -179,6 +255,7 @@ FtStatus SimulatedBridge::queueStatus(quint32 &bytes)
     if (const FtStatus s = hostCall(); s != FT_OK)
         return s;
     bytes = quint32(m_hostQueue.size());
+    scheduleWakeUp();
     return FT_OK;
 }
 
@@ -192,6 +269,7 @@ FtStatus SimulatedBridge::read(char *dst, quint32 want, quint32 &got)
         std::memcpy(dst, m_hostQueue.constData(), got);
         m_hostQueue.remove(0, int(got));
     }
+    scheduleWakeUp();
     return FT_OK;
 }
 
@@ -233,20 +311,13 @@ FtStatus SimulatedBridge::write(const char *src, quint32 count, quint32 &written
         m_toBridge.clear();
         m_bridgeBuffer.clear();
         m_hostQueue.clear();
+        m_unplugPending = true;
+        scheduleWakeUp();
         return FT_IO_ERROR;
     }
-
-    // The vendor library returns once the bridge has taken the bytes; its
-    // transmit buffer holds 512, the rest has to go out on the wire first.
-    if (m_blockingWrites && step > 0) {
-        const qint64 releaseNs = m_toPedalFreeNs - TransmitBuffer * step;
-        if (releaseNs > m_nowNs) {
-            const qint64 waitNs = releaseNs - m_clock.nowUs() * 1000;
-            if (waitNs > 0)
-                m_clock.sleepMs(int((waitNs + 999'999) / 1'000'000));
-            advance();
-        }
-    }
+    // The bytes wait in the driver's buffer and go out at the line's speed;
+    // the call itself returns at once.
+    scheduleWakeUp();
     return FT_OK;
 }
 
@@ -257,6 +328,7 @@ FtStatus SimulatedBridge::setBaudRate(quint32 baud)
     if (baud == 0)
         return FT_INVALID_BAUD_RATE;
     m_baud = baud;
+    scheduleWakeUp();
     return FT_OK;
 }
 
@@ -271,6 +343,7 @@ FtStatus SimulatedBridge::setDataCharacteristics(quint8 wordLength, quint8 stopB
         return FT_INVALID_PARAMETER;
     m_wordLength = wordLength;
     m_parity = parity;
+    scheduleWakeUp();
     return FT_OK;
 }
 
@@ -284,6 +357,7 @@ FtStatus SimulatedBridge::purge(quint32 mask)
     }
     // Transmit purge: the bridge sends every byte at once, so there is never
     // anything left to drop.
+    scheduleWakeUp();
     return FT_OK;
 }
 
@@ -292,6 +366,7 @@ FtStatus SimulatedBridge::setLatencyTimer(quint8 ms)
     if (const FtStatus s = hostCall(); s != FT_OK)
         return s;
     m_latencyNs = qint64(ms) * 1'000'000;
+    scheduleWakeUp();
     return FT_OK;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "link/UsbBackend.h"
+#include "transport/UsbBackend.h"
 
 #include <QByteArray>
 #include <QList>
 
 #include <deque>
+#include <functional>
 
 class Clock;
 class SimulatedPedal;
@@ -16,9 +17,12 @@ class SimulatedPedal;
 // timer runs out or a USB packet (62 bytes) is full, and a parity or speed
 // mismatch between host and pedal loses bytes as a real UART would.
 //
-// Nothing runs by itself: every call from the host first brings the
-// simulation up to the clock's present (advance()), so with a virtual clock
-// the whole exchange costs no real time.
+// Every call from the host first brings the simulation up to the clock's
+// present (advance()), so with a virtual clock the whole exchange costs no
+// real time. While somebody listens (setHostListener()), the bridge also asks
+// the clock to wake it whenever something is due on the wire next, and says
+// when bytes reach the host's queue or the cable comes out, as a driver's
+// notification would.
 class SimulatedBridge : public UsbDevice
 {
 public:
@@ -62,9 +66,10 @@ public:
     void setParityTransparent(bool on) { m_parityTransparent = on; }
     // Off: bytes travel in no time and the latency timer is ignored.
     void setWireTimingEnabled(bool on) { m_wireTiming = on; }
-    // On (default): a write longer than the bridge's transmit buffer
-    // returns only when the rest has gone out, as the vendor library does.
-    void setBlockingWrites(bool on) { m_blockingWrites = on; }
+    // What the host is told: bytes arrived in its receive queue, or the
+    // cable came out. An empty function stops the telling.
+    enum class HostEvent { BytesArrived, Unplugged };
+    void setHostListener(std::function<void(HostEvent)> listener);
 
     // Recording of everything the host wrote.
     QList<WriteCall> writeCalls() const { return m_writeCalls; }
@@ -98,6 +103,11 @@ private:
     void pedalTransmit(const QByteArray &bytes, qint64 atNs, quint8 parity);
     void flushBridge();
     FtStatus hostCall();
+    // Asks the clock to wake the bridge when the wire next needs it, or at
+    // once when the host is to be told something.
+    void scheduleWakeUp();
+    void wakeUp();
+    qint64 nextActivityNs() const;
 
     Clock &m_clock;
     SimulatedPedal &m_pedal;
@@ -108,7 +118,6 @@ private:
     qint64 m_latencyNs = 16'000'000;
     bool m_parityTransparent = false;
     bool m_wireTiming = true;
-    bool m_blockingWrites = true;
 
     qint64 m_nowNs = 0;
     std::deque<WireByte> m_toPedal;
@@ -123,6 +132,11 @@ private:
     QList<WriteCall> m_writeCalls;
     int m_droppedToPedal = 0;
     int m_droppedToHost = 0;
+
+    std::function<void(HostEvent)> m_hostListener;
+    quint64 m_wakeUpId = 0;
+    bool m_bytesArrived = false;
+    bool m_unplugPending = false;
 
     bool m_plugged = true;
     qint64 m_unplugAtUs = -1;

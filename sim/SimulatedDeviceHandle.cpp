@@ -5,6 +5,14 @@
 SimulatedDeviceHandle::SimulatedDeviceHandle(std::weak_ptr<SimulatedBackend *> backend)
     : m_backend(std::move(backend))
 {
+    // Arrivals and the cable coming out are told as a driver would.
+    if (const std::shared_ptr<SimulatedBackend *> b = m_backend.lock())
+        (*b)->bridge().setHostListener([this](SimulatedBridge::HostEvent event) {
+            if (event == SimulatedBridge::HostEvent::BytesArrived)
+                emit readyRead();
+            else
+                emit lost(FT_IO_ERROR);
+        });
 }
 
 SimulatedDeviceHandle::~SimulatedDeviceHandle()
@@ -82,5 +90,6 @@ FtStatus SimulatedDeviceHandle::close()
         return FT_INVALID_HANDLE;
     SimulatedBackend *b = *backend;
     b->m_open = false;
+    b->bridge().setHostListener({});
     return b->bridge().close();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/UsbBackend.h"
+#include "transport/UsbBackend.h"
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 
 #include "CatalogueImages.h"
 
-#include "link/Clock.h"
-#include "link/UsbBackend.h"
+#include "core/Clock.h"
+#include "transport/UsbBackend.h"
 
 #include <limits>
 
@@ -93,6 +93,8 @@ void SimulatedPedal::at(qint64 atNs, std::function<void()> action)
     while (i > 0 && m_timers.at(i - 1).atNs > atNs)
         --i;
     m_timers.insert(i, std::move(timer));
+    if (m_timerHook)
+        m_timerHook();
 }
 
 qint64 SimulatedPedal::nextTimerNs() const

@@ -50,6 +50,8 @@ public:
     // Run before the pedal acts on an outside request (a test, the front
     // panel), so that the wire is brought up to the present first.
     void setSyncHook(std::function<void()> hook) { m_sync = std::move(hook); }
+    // Called whenever the pedal sets itself something to do later.
+    void setTimerHook(std::function<void()> hook) { m_timerHook = std::move(hook); }
     // A byte reaches the pedal's UART; framedWithParity tells which parity
     // the byte's frame had (FT_PARITY_NONE or FT_PARITY_EVEN).
     void receiveByte(quint8 byte, quint8 frameParity, qint64 atNs);
@@ -188,6 +190,7 @@ private:
     quint8 m_lineParity = 0;
     qint64 m_nowNs = 0;
     QList<Timer> m_timers;
+    std::function<void()> m_timerHook;
     quint64 m_timerSequence = 0;
 
     QByteArray m_frame;

@@ -3,7 +3,7 @@
 
 #include "PtyServer.h"
 #include "SimulatedBackend.h"
-#include "link/Clock.h"
+#include "core/Clock.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,21 +1,14 @@
-#include "link/Clock.h"
-#include "link/SerialPortBackend.h"
+#include "core/Clock.h"
 #include "shell/ui/DesktopPlatform.h"
 #include "shell/ui/EditorApp.h"
+#include "shell/ui/MainWindow.h"
 #include "shell/ui/WidgetDialogs.h"
+#include "sim/SimulatedBackend.h"
+#include "sim/ui/PedalFrontPanel.h"
+#include "transport/SerialPortBackend.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-
-#if __has_include("sim/SimulatedBackend.h")
-#include "sim/SimulatedBackend.h"
-#define STRELLX_HAVE_SIM 1
-#endif
-#if defined(STRELLX_HAVE_SIM) && __has_include("sim/ui/PedalFrontPanel.h")
-#include "shell/ui/TformMain.h"
-#include "sim/ui/PedalFrontPanel.h"
-#define STRELLX_HAVE_SIM_PANEL 1
-#endif
 
 int main(int argc, char *argv[])
 {
@@ -49,7 +42,6 @@ int main(int argc, char *argv[])
     backends.push_back(std::make_shared<SerialPortBackend>());
     if (parser.isSet(port))
         backends.push_back(std::make_shared<SerialPortBackend>(parser.value(port)));
-#ifdef STRELLX_HAVE_SIM
     std::shared_ptr<SimulatedBackend> sim;
     if (parser.isSet(simulate)) {
         sim = std::make_shared<SimulatedBackend>(clock);
@@ -58,20 +50,17 @@ int main(int argc, char *argv[])
         sim->pedal().setStoredEffect(5, 3);
         backends.push_back(sim);
     }
-#endif
 
     EditorApp editor(clock, dialogs, platform, backends);
     editor.start();
-#ifdef STRELLX_HAVE_SIM_PANEL
     // The simulated pedal's front panel, below the main window: the space to
     // its right belongs to the parameter and information windows.
     std::unique_ptr<PedalFrontPanel> panel;
     if (sim) {
         panel = std::make_unique<PedalFrontPanel>(*sim);
-        const QRect mainFrame = editor.main->frameGeometry();
+        const QRect mainFrame = editor.mainWindow()->frameGeometry();
         panel->move(mainFrame.left(), mainFrame.bottom() + 8);
         panel->show();
     }
-#endif
     return app.exec();
 }

@@ -3,7 +3,8 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/ResourceStore.h"
-#include "shell/DiagnosticLog.h"
+#include "core/DiagnosticLog.h"
+#include "support/CoreFixture.h"
 #include "support/TestSupport.h"
 
 #include <QRegularExpression>
@@ -222,6 +223,7 @@ void TestCatalogue::categoryLineEnds()
 void TestCatalogue::lookupIgnoresCase()
 {
     DiagnosticLog log;
+    RecordedLog recorded(log);
     RecordingDialogs dialogs;
     Catalogue catalogue(log, dialogs);
     QVERIFY(catalogue.read_file_from_stream("gain"));
@@ -492,6 +494,7 @@ void TestCatalogue::bankLimit()
     QVERIFY(Catalogue::exceedsBankLimit(5441));
 
     DiagnosticLog log;
+    RecordedLog recorded(log);
     RecordingDialogs dialogs;
     Catalogue catalogue(log, dialogs);
     int atLimit = 0;
@@ -499,7 +502,7 @@ void TestCatalogue::bankLimit()
     for (int n = 1; n < m_effects.size(); ++n) {
         const QString name = m_effects.at(n);
         const int size = catalogue.get_effect_size(name);
-        QCOMPARE(log.lines().constLast(), "resource name: " + format_resource_name(name));
+        QCOMPARE(recorded.lines().constLast(), "resource name: " + format_resource_name(name));
         QCOMPARE(size, int(mustLoad(resourceOf(name)).size() / 2));
         atLimit += size == Catalogue::bankSizeLimit;
         if (Catalogue::exceedsBankLimit(size))
@@ -516,6 +519,7 @@ void TestCatalogue::sizeProbeLeavesResourceLinesAlone()
 {
     // The size probe runs while a category list is being walked.
     DiagnosticLog log;
+    RecordedLog recorded(log);
     RecordingDialogs dialogs;
     Catalogue catalogue(log, dialogs);
     QVERIFY(catalogue.read_file_from_stream("modulation"));
@@ -530,6 +534,7 @@ void TestCatalogue::sizeProbeLeavesResourceLinesAlone()
 void TestCatalogue::loadFailureKeepsList()
 {
     DiagnosticLog log;
+    RecordedLog recorded(log);
     RecordingDialogs dialogs;
     Catalogue catalogue(log, dialogs);
     QVERIFY(catalogue.read_file_from_stream("gain"));
@@ -551,7 +556,7 @@ void TestCatalogue::loadFailureKeepsList()
     dialogs.reset();
     QCOMPARE(catalogue.get_effect_size("No Such Effect"), -1);
     QCOMPARE(dialogs.informations, QStringList{"Error loading resource: Resource NO_SUCH_EFFECT not found"});
-    QCOMPARE(log.lines().constLast(), QString("resource name: No_Such_Effect"));
+    QCOMPARE(recorded.lines().constLast(), QString("resource name: No_Such_Effect"));
     QCOMPARE(catalogue.imageLines, image);
     QCOMPARE(catalogue.resourceLines, gain);
 
@@ -567,6 +572,7 @@ void TestCatalogue::loadFailureKeepsList()
 void TestCatalogue::effectNameForNumber()
 {
     DiagnosticLog log;
+    RecordedLog recorded(log);
     RecordingDialogs dialogs;
     Catalogue catalogue(log, dialogs);
     QVERIFY(catalogue.read_file_from_stream("synthesis"));

@@ -1,37 +1,38 @@
-// The send path and the two blocking receivers, against a scripted bridge
-// and the simulated pedal.
+// The session with the pedal: one exchange at a time, plain writes queued
+// behind it, the pedal's own messages read only while the line is free, the
+// waits for answers with their limits, and the decoders of the answers.
+#include "support/CoreFixture.h"
 #include "support/FakeBackend.h"
+#include "support/WireHelpers.h"
 
-#include "link/Clock.h"
-#include "link/D2XXUnit.h"
-#include "protocol/Communication.h"
+#include "protocol/HexText.h"
+#include "protocol/PedalCommands.h"
+#include "protocol/SettingsReply.h"
 #include "protocol/WaitLimits.h"
-#include "shell/DiagnosticLog.h"
-#include "shell/RunState.h"
+#include "session/TextReply.h"
 #include "sim/SimulatedBackend.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
-// The transport, log and receivers on a virtual clock, linked to one device.
-struct Link
+// The core with a scripted bridge opened directly, no link exchange.
+struct Line
 {
-    explicit Link(std::shared_ptr<UsbBackend> backend, const QString &serial)
+    Line()
+        : backend(std::make_shared<FakeBackend>())
+        , device(backend->add("S"))
+        , fixture({backend})
     {
-        transport.showTransportErrors = false;
-        transport.addBackend(std::move(backend));
-        opened = transport.Open_USB_Device_By_Serial_Number(serial) == FT_OK;
-        transport.SetLineSettings(D2XXUnit::LineMode::Normal);
-        transport.SetUsbBaudRate();
-        transport.SetUsbDataCharacteristics();
+        openBridgeDirectly(fixture.core().transport(), QStringLiteral("S"));
+        fixture.core().transport().setShowErrors(false);
     }
-    VirtualClock clock;
-    DiagnosticLog log;
-    D2XXUnit transport;
-    RunState state;
-    Communication comm{transport, log, clock, state};
-    bool opened = false;
+    PedalSession &session() { return fixture.core().session(); }
+
+    std::shared_ptr<FakeBackend> backend;
+    std::shared_ptr<FakeDevice> device;
+    CoreFixture fixture;
 };
 
 QByteArray settingsWire(const QList<int> &numbers)
@@ -42,6 +43,23 @@ QByteArray settingsWire(const QList<int> &numbers)
     return wire;
 }
 
+// An operation that holds the line for `ms` and records when it ran.
+QCoro::Task<> holdLine(PedalSession &session, int ms, QStringList &order, QString name)
+{
+    Exchange exchange = co_await session.begin();
+    if (!exchange)
+        co_return;
+    order << name + QStringLiteral(" begins");
+    co_await exchange.pause(ms);
+    order << name + QStringLiteral(" ends");
+}
+
+QCoro::Task<TextReply> askText(PedalSession &session, DiagnosticLog &log, bool firmwareMode, int limitMs)
+{
+    Exchange exchange = co_await session.begin();
+    co_return co_await receiveTextReply(exchange, log, firmwareMode, limitMs);
+}
+
 } // namespace
 
 class TestProtocol : public QObject
@@ -49,179 +67,232 @@ class TestProtocol : public QObject
     Q_OBJECT
 
 private slots:
-    void conversion_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("count");
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("live on") << "0A0100" << 3 << QByteArray::fromHex("0A0100");
-        QTest::newRow("lower case") << "0a0100" << 3 << QByteArray::fromHex("0A0100");
-        QTest::newRow("request, decimal rule") << QStringLiteral("020") + QString::number(7) << 2 << QByteArray::fromHex("0207");
-        QTest::newRow("request, hex rule") << QStringLiteral("02") + QStringLiteral("%1").arg(7, 2, 16, QLatin1Char('0')) << 2 << QByteArray::fromHex("0207");
-        QTest::newRow("twelve") << QStringLiteral("02") + QStringLiteral("%1").arg(12, 8, 16, QLatin1Char('0')).toUpper().right(2) << 2 << QByteArray::fromHex("020C");
-        QTest::newRow("first pair not hex") << "0G0100" << 3 << QByteArray();
-        QTest::newRow("stops at bad pair") << "0A01ZZ" << 3 << QByteArray::fromHex("0A01");
-        QTest::newRow("count limits") << "0A0100" << 1 << QByteArray::fromHex("0A");
-    }
-
-    void conversion()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, count);
-        QFETCH(QByteArray, bytes);
-        char out[16] = {};
-        const int made = Communication::convertHex(text, count, out);
-        QCOMPARE(QByteArray(out, made), bytes);
-    }
-
-    void hex2String()
-    {
-        QCOMPARE(Communication::Hex2String(QStringLiteral("ABC")), QByteArray::fromHex("AB"));
-        QCOMPARE(Communication::Hex2String(QStringLiteral("0a0100")), QByteArray::fromHex("0A0100"));
-        QVERIFY(Communication::isCompleteHex(QStringLiteral("0A01")));
-        QVERIFY(!Communication::isCompleteHex(QStringLiteral("0A0")));
-        QVERIFY(!Communication::isCompleteHex(QStringLiteral("0A0G")));
-    }
-
-    void writeHexCommandPurgesAndPauses()
-    {
-        auto backend = std::make_shared<FakeBackend>();
-        auto device = backend->add("S");
-        Link link(backend, QStringLiteral("S"));
-        const qint64 before = link.clock.nowMs();
-        link.comm.WriteHexCommand(QStringLiteral("0306"), 2, true, 100);
-        QCOMPARE(device->writes.last(), QByteArray::fromHex("0306"));
-        QCOMPARE(device->purgedTx, 1);
-        QCOMPARE(link.clock.nowMs() - before, 100);
-    }
-
-    void decode_data()
-    {
-        QTest::addColumn<QByteArray>("wire");
-        QTest::addColumn<QList<quint8>>("numbers");
-        QTest::newRow("ascii") << QByteArray::fromHex("0A350D0A31320D") << QList<quint8>{5, 12};
-        QTest::newRow("raw digits 255") << QByteArray::fromHex("0A0205050D") << QList<quint8>{255};
-        QTest::newRow("300 wraps") << QByteArray::fromHex("0A0300000D") << QList<quint8>{44};
-        QTest::newRow("four digits repeat") << QByteArray::fromHex("0A370D0A313233340D") << QList<quint8>{7, 7};
-        QTest::newRow("empty field repeats") << QByteArray::fromHex("0A390D0A0D") << QList<quint8>{9, 9};
-    }
-
-    void decode()
-    {
-        QFETCH(QByteArray, wire);
-        QFETCH(QList<quint8>, numbers);
-        const auto decoded = Communication::decodeSettingsBytes(wire);
-        QVERIFY(decoded);
-        QCOMPARE(*decoded, numbers);
-    }
-
-    void decodeLogsAndRefusesNonDigits()
-    {
-        auto backend = std::make_shared<FakeBackend>();
-        backend->add("S");
-        Link link(backend, QStringLiteral("S"));
-        QVERIFY(link.comm.DecodeSettingsReply(QByteArray::fromHex("0A350D0A31320D")));
-        QCOMPARE(link.log.lines(), (QStringList{"num of bytes received: 2", "receive array size: 2", "0: 05", "1: 0C"}));
-        // A field with a letter is refused and changes nothing.
-        QVERIFY(!link.comm.DecodeSettingsReply(QByteArray("\n1A\r")));
-        QCOMPARE(link.comm.receivedBytes, (QList<quint8>{5, 12}));
-    }
-
-    void textReplyInBootloaderMode()
-    {
-        auto backend = std::make_shared<FakeBackend>();
-        auto device = backend->add("S");
-        Link link(backend, QStringLiteral("S"));
-        link.state.firmwareUpgradeMode = true;
-        device->queue(QByteArray::fromHex("7955AA"));
-        const auto reply = link.comm.ReceiveTextReply(WaitLimits::BootloaderAckMs);
-        QCOMPARE(reply.status, Communication::ReplyStatus::Ok);
-        QCOMPARE(reply.text, QByteArray("79"));
-        QCOMPARE(link.log.lines().mid(0, 2), (QStringList{"num of bytes received: 3", "stringa_totale: 7955AA"}));
-    }
-
-    void queueFailureEndsWaitAtOnce()
-    {
-        auto backend = std::make_shared<FakeBackend>();
-        auto device = backend->add("S");
-        Link link(backend, QStringLiteral("S"));
-        device->failQueue = true;
-        const qint64 before = link.clock.nowMs();
-        const auto reply = link.comm.ReceiveTextReply(WaitLimits::PedalReplyMs);
-        QCOMPARE(reply.status, Communication::ReplyStatus::DeviceFailed);
-        QVERIFY(reply.text.isEmpty());
-        QVERIFY(link.clock.nowMs() - before < 10);
-        QCOMPARE(link.comm.ReceiveSettingsReply(45, WaitLimits::PedalReplyMs), Communication::ReplyStatus::DeviceFailed);
-    }
-
-    void silentPedalTimesOut()
-    {
-        auto backend = std::make_shared<FakeBackend>();
-        backend->add("S");
-        Link link(backend, QStringLiteral("S"));
-        const qint64 before = link.clock.nowMs();
-        const auto reply = link.comm.ReceiveTextReply(WaitLimits::PedalReplyMs);
-        QCOMPARE(reply.status, Communication::ReplyStatus::TimedOut);
-        const qint64 waited = link.clock.nowMs() - before;
-        QVERIFY2(waited >= WaitLimits::PedalReplyMs && waited < WaitLimits::PedalReplyMs + 50, qPrintable(QString::number(waited)));
-    }
-
-    void replySplitOverThreeReadsArrivesWhole()
-    {
-        VirtualClock clock;
-        auto sim = std::make_shared<SimulatedBackend>(clock);
-        sim->pedal().setStoredEffect(5, 3);
-        sim->pedal().setFirmwareVersion(4);
-        sim->pedal().setReplySplit(3, 30);
-        DiagnosticLog log;
-        D2XXUnit transport;
-        transport.showTransportErrors = false;
-        transport.addBackend(sim);
-        QCOMPARE(transport.Open_USB_Device_By_Serial_Number(QString::fromLatin1(SimulatedBackend::SerialNumber)), FT_OK);
-        transport.SetLineSettings(D2XXUnit::LineMode::Normal);
-        transport.SetUsbBaudRate();
-        transport.SetUsbDataCharacteristics();
-        RunState state;
-        Communication comm(transport, log, clock, state);
-        transport.sendBuffer[0] = 0x06;
-        transport.sendBuffer[1] = 0x00;
-        transport.WriteUsbDevice(2);
-        const auto reply = comm.ReceiveTextReply(WaitLimits::PedalReplyMs);
-        QCOMPARE(reply.status, Communication::ReplyStatus::Ok);
-        QCOMPARE(reply.text, QByteArray("0\r\n5\r\n3\r\n4\r\n"));
-    }
-
-    void staleBytesAreNotDecoded()
-    {
-        auto backend = std::make_shared<FakeBackend>();
-        auto device = backend->add("S");
-        Link link(backend, QStringLiteral("S"));
-        // An earlier, longer answer is still in the buffer behind the new one.
-        device->queue(settingsWire({1, 2, 3, 4, 5, 6, 7, 8}));
-        QCOMPARE(link.transport.ReadUsbDevice(), 24u);
-        device->queue(settingsWire({9, 9}));
-        QCOMPARE(link.comm.ReceiveSettingsReply(2, WaitLimits::PedalReplyMs), Communication::ReplyStatus::Ok);
-        QCOMPARE(link.comm.receivedBytes, (QList<quint8>{9, 9}));
-    }
-
-    void settingsReplyOverSeveralReadsAndShortBlocks()
-    {
-        auto backend = std::make_shared<FakeBackend>();
-        auto device = backend->add("S");
-        Link link(backend, QStringLiteral("S"));
-        const QByteArray wire = settingsWire({10, 20, 30, 40, 50});
-        device->chunks = {wire.left(5), wire.mid(5, 7), wire.mid(12)};
-        QCOMPARE(link.comm.ReceiveSettingsReply(5, WaitLimits::PedalReplyMs), Communication::ReplyStatus::Ok);
-        QCOMPARE(link.comm.receivedBytes, (QList<quint8>{10, 20, 30, 40, 50}));
-
-        device->queue(settingsWire({1, 2}));
-        QCOMPARE(link.comm.ReceiveSettingsReply(5, WaitLimits::PedalReplyMs), Communication::ReplyStatus::Short);
-
-        device->queue(QByteArray("\n1?\r"));
-        QCOMPARE(link.comm.ReceiveSettingsReply(1, WaitLimits::PedalReplyMs), Communication::ReplyStatus::Undecodable);
-        QCOMPARE(link.comm.receivedBytes, (QList<quint8>{1, 2}));
-    }
+    void hexText_data();
+    void hexText();
+    void decode_data();
+    void decode();
+    void oneExchangeAtATime();
+    void writesWaitForTheExchange();
+    void sendPurgesAndPauses();
+    void pedalMessagesOnlyWhileTheLineIsFree();
+    void textReplyInBootloaderMode();
+    void queueFailureEndsWaitAtOnce();
+    void silentPedalTimesOut();
+    void replySplitOverThreeReadsArrivesWhole();
+    void lostDeviceEndsWaitAndIsToldOnce();
+    void shutdownEndsEveryWait();
 };
+
+void TestProtocol::hexText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("live on") << "0A0100" << 3 << QByteArray::fromHex("0A0100");
+    QTest::newRow("lower case") << "0a0100" << 3 << QByteArray::fromHex("0A0100");
+    QTest::newRow("request, decimal rule") << QStringLiteral("020") + QString::number(7) << 2 << QByteArray::fromHex("0207");
+    QTest::newRow("request, hex rule") << QStringLiteral("02") + QStringLiteral("%1").arg(7, 2, 16, QLatin1Char('0'))
+                                       << 2 << QByteArray::fromHex("0207");
+    QTest::newRow("twelve") << QStringLiteral("02") + QStringLiteral("%1").arg(12, 8, 16, QLatin1Char('0')).toUpper().right(2)
+                            << 2 << QByteArray::fromHex("020C");
+    QTest::newRow("first pair not hex") << "0G0100" << 3 << QByteArray();
+    QTest::newRow("stops at bad pair") << "0A01ZZ" << 3 << QByteArray::fromHex("0A01");
+    QTest::newRow("count limits") << "0A0100" << 1 << QByteArray::fromHex("0A");
+    QTest::newRow("odd digit left out") << "ABC" << -1 << QByteArray::fromHex("AB");
+}
+
+void TestProtocol::hexText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, count);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(HexText::toBytes(text, count), bytes);
+    QCOMPARE(HexText::isComplete(text), text.size() % 2 == 0 && HexText::toBytes(text).size() * 2 == text.size());
+}
+
+void TestProtocol::decode_data()
+{
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<QList<quint8>>("numbers");
+    QTest::newRow("ascii") << QByteArray::fromHex("0A350D0A31320D") << QList<quint8>{5, 12};
+    QTest::newRow("raw digits 255") << QByteArray::fromHex("0A0205050D") << QList<quint8>{255};
+    QTest::newRow("300 wraps") << QByteArray::fromHex("0A0300000D") << QList<quint8>{44};
+    QTest::newRow("four digits repeat") << QByteArray::fromHex("0A370D0A313233340D") << QList<quint8>{7, 7};
+    QTest::newRow("empty field repeats") << QByteArray::fromHex("0A390D0A0D") << QList<quint8>{9, 9};
+}
+
+void TestProtocol::decode()
+{
+    QFETCH(QByteArray, wire);
+    QFETCH(QList<quint8>, numbers);
+    const auto decoded = SettingsReply::decode(wire);
+    QVERIFY(decoded);
+    QCOMPARE(*decoded, numbers);
+    QCOMPARE(SettingsReply::countNumbers(wire), numbers.size());
+    // A field with a letter is no number.
+    QVERIFY(!SettingsReply::decode(QByteArray("\n1A\r")));
+}
+
+void TestProtocol::oneExchangeAtATime()
+{
+    Line line;
+    QStringList order;
+    QSignalSpy busy(&line.session(), &PedalSession::busyChanged);
+    auto first = holdLine(line.session(), 100, order, QStringLiteral("first"));
+    auto second = holdLine(line.session(), 10, order, QStringLiteral("second"));
+    // The first has the line at once; the second waits its turn.
+    QCOMPARE(order, QStringList{"first begins"});
+    QVERIFY(line.session().isBusy());
+    QVERIFY(line.fixture.finish(second));
+    QCOMPARE(order, (QStringList{"first begins", "first ends", "second begins", "second ends"}));
+    QVERIFY(!line.session().isBusy());
+    QCOMPARE(busy.count(), 2); // busy once, free once
+}
+
+void TestProtocol::writesWaitForTheExchange()
+{
+    Line line;
+    QStringList order;
+    auto exchange = holdLine(line.session(), 100, order, QStringLiteral("request"));
+    // A knob moved meanwhile goes out after the exchange, never inside it.
+    line.session().post(PedalCommands::parameter(0x0003, 1023, 1), [&order] { order << "knob sent"; });
+    line.session().post(PedalCommands::live(false));
+    QVERIFY(line.device->writes.isEmpty());
+    QVERIFY(line.fixture.settle());
+    QCOMPARE(order, (QStringList{"request begins", "request ends", "knob sent"}));
+    QCOMPARE(line.device->writes, (QList<QByteArray>{QByteArray::fromHex("010003007FE000"), QByteArray::fromHex("0A0000")}));
+    // With the line free a write goes out at once.
+    line.session().post(PedalCommands::midiChannel(12));
+    QCOMPARE(line.device->writes.last(), QByteArray::fromHex("070C"));
+}
+
+void TestProtocol::sendPurgesAndPauses()
+{
+    Line line;
+    qint64 sentAt = -1, pausedUntil = -1;
+    // The closure lives as long as the coroutine that uses its captures.
+    auto operation = [&]() -> QCoro::Task<> {
+        Exchange exchange = co_await line.session().begin();
+        sentAt = line.fixture.clock.nowMs();
+        co_await exchange.send(PedalCommands::storeSettings(6));
+        pausedUntil = line.fixture.clock.nowMs();
+    };
+    auto store = operation();
+    QCOMPARE(line.device->writes.last(), QByteArray::fromHex("0306"));
+    QCOMPARE(line.device->purgedTx, 1);
+    QVERIFY(line.fixture.finish(store));
+    QCOMPARE(pausedUntil - sentAt, 100);
+}
+
+void TestProtocol::pedalMessagesOnlyWhileTheLineIsFree()
+{
+    Line line;
+    QSignalSpy reads(&line.session(), &PedalSession::unsolicitedRead);
+    line.session().setListening(true);
+    QStringList order;
+    auto exchange = holdLine(line.session(), 50, order, QStringLiteral("exchange"));
+    line.device->queue("02");
+    line.fixture.run(20);
+    // An exchange holds the line: the bytes wait for it to end.
+    QVERIFY(reads.isEmpty());
+    QVERIFY(line.fixture.settle());
+    line.fixture.run(1);
+    QCOMPARE(reads.count(), 1);
+    QCOMPARE(reads.first().first().toByteArray(), QByteArray("02"));
+    // Not listening, nothing is read at all.
+    line.session().setListening(false);
+    line.device->queue("03");
+    line.fixture.run(10);
+    QCOMPARE(reads.count(), 1);
+}
+
+void TestProtocol::textReplyInBootloaderMode()
+{
+    Line line;
+    RecordedLog &log = line.fixture.log();
+    line.device->queue(QByteArray::fromHex("7955AA"));
+    auto ask = askText(line.session(), line.fixture.core().log(), true, WaitLimits::BootloaderAckMs);
+    QVERIFY(line.fixture.finish(ask));
+    const TextReply reply = QCoro::waitFor(ask);
+    QCOMPARE(reply.status, WaitStatus::Ok);
+    QCOMPARE(reply.text, QByteArray("79"));
+    QCOMPARE(log.lines().mid(0, 2), (QStringList{"num of bytes received: 3", "stringa_totale: 7955AA"}));
+}
+
+void TestProtocol::queueFailureEndsWaitAtOnce()
+{
+    Line line;
+    line.device->failQueue = true;
+    const qint64 before = line.fixture.clock.nowMs();
+    auto ask = askText(line.session(), line.fixture.core().log(), false, WaitLimits::PedalReplyMs);
+    QVERIFY(line.fixture.finish(ask));
+    const TextReply reply = QCoro::waitFor(ask);
+    QCOMPARE(reply.status, WaitStatus::DeviceFailed);
+    QVERIFY(reply.text.isEmpty());
+    QVERIFY(line.fixture.clock.nowMs() - before < 10);
+}
+
+void TestProtocol::silentPedalTimesOut()
+{
+    Line line;
+    const qint64 before = line.fixture.clock.nowMs();
+    auto ask = askText(line.session(), line.fixture.core().log(), false, WaitLimits::PedalReplyMs);
+    QVERIFY(line.fixture.finish(ask));
+    QCOMPARE(QCoro::waitFor(ask).status, WaitStatus::TimedOut);
+    const qint64 waited = line.fixture.clock.nowMs() - before;
+    QCOMPARE(waited, qint64(WaitLimits::PedalReplyMs));
+}
+
+void TestProtocol::replySplitOverThreeReadsArrivesWhole()
+{
+    CoreFixture fixture;
+    auto sim = std::make_shared<SimulatedBackend>(fixture.clock);
+    sim->pedal().setStoredEffect(5, 3);
+    sim->pedal().setFirmwareVersion(4);
+    sim->pedal().setReplySplit(3, 30);
+    UsbSerialTransport &transport = fixture.core().transport();
+    transport.addBackend(sim);
+    openBridgeDirectly(transport, QString::fromLatin1(SimulatedBackend::SerialNumber));
+    auto operation = [&]() -> QCoro::Task<TextReply> {
+        Exchange exchange = co_await fixture.core().session().begin();
+        exchange.write(QByteArray::fromHex("0600"));
+        co_return co_await receiveTextReply(exchange, fixture.core().log(), false, WaitLimits::PedalReplyMs);
+    };
+    auto ask = operation();
+    QVERIFY(fixture.finish(ask));
+    const TextReply reply = QCoro::waitFor(ask);
+    QCOMPARE(reply.status, WaitStatus::Ok);
+    QCOMPARE(reply.text, QByteArray("0\r\n5\r\n3\r\n4\r\n"));
+}
+
+void TestProtocol::lostDeviceEndsWaitAndIsToldOnce()
+{
+    Line line;
+    QSignalSpy lost(&line.session(), &PedalSession::deviceLost);
+    auto ask = askText(line.session(), line.fixture.core().log(), false, WaitLimits::PedalReplyMs);
+    line.fixture.run(50);
+    line.device->pullOut();
+    QVERIFY(line.fixture.finish(ask, 10));
+    QCOMPARE(QCoro::waitFor(ask).status, WaitStatus::DeviceLost);
+    QCOMPARE(lost.count(), 1);
+    // The link ends with one message, and the device is let go.
+    line.fixture.run(10);
+    QCOMPARE(line.fixture.dialogs.shown, QStringList{LinkController::disconnectedMessage()});
+    QVERIFY(!line.fixture.core().transport().isOpen());
+}
+
+void TestProtocol::shutdownEndsEveryWait()
+{
+    Line line;
+    QStringList order;
+    auto running = holdLine(line.session(), 4000, order, QStringLiteral("running"));
+    auto waiting = holdLine(line.session(), 10, order, QStringLiteral("waiting"));
+    line.session().shutdown();
+    // Both end at once; the waiting one never gets the line.
+    QVERIFY(running.isReady());
+    QVERIFY(waiting.isReady());
+    QCOMPARE(order, (QStringList{"running begins", "running ends"}));
+}
 
 QTEST_MAIN(TestProtocol)
 #include "tst_protocol.moc"

@@ -3,8 +3,8 @@
 // erases, Go back into the pedal's firmware, and NACKs for bad or injected
 // frames.
 
-#include "link/Clock.h"
-#include "link/UsbBackend.h"
+#include "sim/VirtualClock.h"
+#include "transport/UsbBackend.h"
 #include "sim/SimulatedBackend.h"
 #include "support/SimBridgeRig.h"
 

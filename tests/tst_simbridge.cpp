@@ -2,8 +2,8 @@
 // and speed mismatches, purges, the record of host writes, device handles and
 // the injected faults.
 
-#include "link/Clock.h"
-#include "link/UsbBackend.h"
+#include "sim/VirtualClock.h"
+#include "transport/UsbBackend.h"
 #include "sim/SimulatedBackend.h"
 #include "support/SimBridgeRig.h"
 
@@ -55,7 +55,7 @@ private slots:
     void latencyTimerHoldsShortAnswer();
     void fullPacketsGoOutBeforeTheTimer();
     void bytesTravelAtLineSpeed();
-    void longWriteBlocksUntilBufferTakesIt();
+    void longWriteReturnsAtOnceAndTravelsAtLineSpeed();
     void parityMismatchLosesEvenBytes_data();
     void parityMismatchLosesEvenBytes();
     void wrongSpeedLosesEverything();
@@ -125,19 +125,21 @@ void TestSimBridge::bytesTravelAtLineSpeed()
     QCOMPARE(early + int(rig.readAll().size()), 16385);
 }
 
-void TestSimBridge::longWriteBlocksUntilBufferTakesIt()
+void TestSimBridge::longWriteReturnsAtOnceAndTravelsAtLineSpeed()
 {
     Rig rig(0);
     QByteArray image = SimulatedPedal::makeImage(7, 1, {}, 9472);
+    // The driver takes the whole image at once, as a serial port's buffer
+    // does: the caller never waits for the wire.
     const qint64 before = rig.clock.nowUs();
     QCOMPARE(rig.send(image), FT_OK);
-    // All but the bridge's 512-byte buffer must be on the wire: 8960 bytes.
-    const qint64 blocked = rig.clock.nowUs() - before;
-    QVERIFY2(blocked >= 8960 * 86 && blocked <= 8960 * 87 + 1000, qPrintable(QString::number(blocked)));
-    // Short writes return at once.
-    const qint64 t = rig.clock.nowUs();
-    rig.send(hex("0D00"));
-    QCOMPARE(rig.clock.nowUs(), t);
+    QCOMPARE(rig.clock.nowUs(), before);
+    // The bytes still go out at 86.8 us each: the pedal has all 9472 only
+    // after 822 ms, and confirms the upload after that.
+    rig.wait(800);
+    QCOMPARE(rig.readAll(), QByteArray());
+    rig.wait(1500);
+    QCOMPARE(rig.readAll(), QByteArray("Upload complete"));
 }
 
 void TestSimBridge::parityMismatchLosesEvenBytes_data()

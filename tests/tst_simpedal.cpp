@@ -2,8 +2,8 @@
 // simulated bridge: answers, kept settings, uploads, EEPROMs, its own
 // messages and the way into the bootloader.
 
-#include "link/Clock.h"
-#include "link/UsbBackend.h"
+#include "sim/VirtualClock.h"
+#include "transport/UsbBackend.h"
 #include "sim/SimulatedBackend.h"
 #include "support/SimBridgeRig.h"
 

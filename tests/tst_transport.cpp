@@ -3,7 +3,7 @@
 #include "support/FakeBackend.h"
 #include "support/TestSupport.h"
 
-#include "link/D2XXUnit.h"
+#include "transport/UsbSerialTransport.h"
 
 #include <QTest>
 
@@ -42,21 +42,21 @@ private slots:
         QFETCH(quint32, status);
         QFETCH(QString, text);
         RecordingDialogs dialogs;
-        D2XXUnit t(&dialogs);
-        t.ReportTransportError(QStringLiteral("FT_Write"), status);
+        UsbSerialTransport t(&dialogs);
+        t.reportError(QStringLiteral("FT_Write"), status);
         QCOMPARE(dialogs.informations, QStringList{QStringLiteral("FT_Write") + text});
-        t.showTransportErrors = false;
-        t.ReportTransportError(QStringLiteral("FT_Write"), status);
+        t.setShowErrors(false);
+        t.reportError(QStringLiteral("FT_Write"), status);
         QCOMPARE(dialogs.informations.size(), 1);
     }
 
     void failedCallsOnClosedHandle()
     {
         RecordingDialogs dialogs;
-        D2XXUnit t(&dialogs);
-        QCOMPARE(t.WriteUsbDevice(3), 0u);
-        QCOMPARE(t.GetUsbQueueStatus(), FT_INVALID_HANDLE);
-        QCOMPARE(t.ReadUsbDevice(), 0u); // its queue query fails silently
+        UsbSerialTransport t(&dialogs);
+        QCOMPARE(t.write(3), 0u);
+        QCOMPARE(t.queryQueueStatus(), FT_INVALID_HANDLE);
+        QCOMPARE(t.read(), 0u); // its queue query fails silently
         QCOMPARE(dialogs.informations,
                  (QStringList{"FT_Write - Invalid handle...", "FT_GetQueueStatus - Invalid handle..."}));
     }
@@ -65,13 +65,13 @@ private slots:
     {
         RecordingDialogs dialogs;
         auto backend = std::make_shared<FakeBackend>();
-        D2XXUnit t(&dialogs);
+        UsbSerialTransport t(&dialogs);
         t.addBackend(backend);
-        t.showTransportErrors = false;
-        QCOMPARE(t.Open_USB_Device_By_Serial_Number(QStringLiteral("NOPE")), FT_DEVICE_NOT_FOUND);
+        t.setShowErrors(false);
+        QCOMPARE(t.openBySerialNumber(QStringLiteral("NOPE")), FT_DEVICE_NOT_FOUND);
         QVERIFY(dialogs.shown.isEmpty());
-        t.showTransportErrors = true;
-        t.Open_USB_Device_By_Serial_Number(QStringLiteral("NOPE"));
+        t.setShowErrors(true);
+        t.openBySerialNumber(QStringLiteral("NOPE"));
         QCOMPARE(dialogs.informations, QStringList{"Open_USB_Device_By_Serial_Number - Device not found..."});
     }
 
@@ -80,10 +80,10 @@ private slots:
         auto backend = std::make_shared<FakeBackend>();
         const QByteArray serial(60, 'S');
         backend->add(serial.left(49));
-        D2XXUnit t;
+        UsbSerialTransport t;
         t.addBackend(backend);
-        QCOMPARE(t.Open_USB_Device_By_Serial_Number(QString::fromLatin1(serial)), FT_OK);
-        QCOMPARE(t.openSerialBuffer, serial.left(49));
+        QCOMPARE(t.openBySerialNumber(QString::fromLatin1(serial)), FT_OK);
+        QCOMPARE(t.openSerialBuffer(), serial.left(49));
         QCOMPARE(backend->openedSerials, QList<QByteArray>{serial.left(49)});
     }
 
@@ -93,50 +93,48 @@ private slots:
         auto b = std::make_shared<FakeBackend>();
         a->add("A1", "FT230X Basic UART");
         b->add("B1", "Other bridge");
-        D2XXUnit t;
+        UsbSerialTransport t;
         t.addBackend(a);
         t.addBackend(b);
-        QCOMPARE(t.GetFTDeviceCount(), FT_OK);
-        QCOMPARE(t.deviceCount, 2u);
-        QCOMPARE(t.GetFTDeviceSerialNo(1), FT_OK);
-        QCOMPARE(t.deviceInfoText, QByteArray("B1"));
-        QCOMPARE(t.GetFTDeviceDescription(0), FT_OK);
-        QCOMPARE(t.deviceInfoText, QByteArray("FT230X Basic UART"));
+        QCOMPARE(t.countDevices(), FT_OK);
+        QCOMPARE(t.deviceCount(), 2u);
+        QCOMPARE(t.querySerialNumber(1), FT_OK);
+        QCOMPARE(t.deviceInfoText(), QByteArray("B1"));
+        QCOMPARE(t.queryDescription(0), FT_OK);
+        QCOMPARE(t.deviceInfoText(), QByteArray("FT230X Basic UART"));
         // A failed query leaves the text as it was.
-        t.showTransportErrors = false;
-        QCOMPARE(t.GetFTDeviceSerialNo(7), FT_DEVICE_NOT_FOUND);
-        QCOMPARE(t.deviceInfoText, QByteArray("FT230X Basic UART"));
+        t.setShowErrors(false);
+        QCOMPARE(t.querySerialNumber(7), FT_DEVICE_NOT_FOUND);
+        QCOMPARE(t.deviceInfoText(), QByteArray("FT230X Basic UART"));
     }
 
     void readBufferSemantics()
     {
         auto backend = std::make_shared<FakeBackend>();
         auto device = backend->add("S");
-        D2XXUnit t;
+        UsbSerialTransport t;
         t.addBackend(backend);
-        QCOMPARE(t.Open_USB_Device_By_Serial_Number(QStringLiteral("S")), FT_OK);
-
-        t.receiveBuffer[0] = 'x';
-        QCOMPARE(t.ReadUsbDevice(), 0u); // nothing queued: buffer untouched
-        QCOMPARE(t.receiveBuffer[0], 'x');
+        QCOMPARE(t.openBySerialNumber(QStringLiteral("S")), FT_OK);
 
         device->queue("ABCDEF");
-        QCOMPARE(t.ReadUsbDevice(), 6u);
+        QCOMPARE(t.read(), 6u);
+        QCOMPARE(t.read(), 0u); // nothing queued: buffer untouched
+        QCOMPARE(QByteArray(t.receiveBuffer(), 6), QByteArray("ABCDEF"));
         device->queue("12");
-        QCOMPARE(t.ReadUsbDevice(), 2u);
+        QCOMPARE(t.read(), 2u);
         // The second read overwrites from offset 0; the tail of the first stays.
-        QCOMPARE(QByteArray(t.receiveBuffer.data(), 6), QByteArray("12CDEF"));
+        QCOMPARE(QByteArray(t.receiveBuffer(), 6), QByteArray("12CDEF"));
     }
 
     void writeSendsFromBufferStart()
     {
         auto backend = std::make_shared<FakeBackend>();
         auto device = backend->add("S");
-        D2XXUnit t;
+        UsbSerialTransport t;
         t.addBackend(backend);
-        t.Open_USB_Device_By_Serial_Number(QStringLiteral("S"));
-        memcpy(t.sendBuffer.data(), "\x0A\x01\x00\x55", 4);
-        QCOMPARE(t.WriteUsbDevice(3), 3u);
+        t.openBySerialNumber(QStringLiteral("S"));
+        memcpy(t.sendBuffer(), "\x0A\x01\x00\x55", 4);
+        QCOMPARE(t.write(3), 3u);
         QCOMPARE(device->written(), QByteArray::fromHex("0A0100"));
     }
 
@@ -144,21 +142,21 @@ private slots:
     {
         auto backend = std::make_shared<FakeBackend>();
         auto device = backend->add("S");
-        D2XXUnit t;
+        UsbSerialTransport t;
         t.addBackend(backend);
-        t.Open_USB_Device_By_Serial_Number(QStringLiteral("S"));
-        t.SetLineSettings(D2XXUnit::LineMode::Normal);
-        t.SetUsbBaudRate();
-        t.SetUsbDataCharacteristics();
+        t.openBySerialNumber(QStringLiteral("S"));
+        t.setLineSettings(UsbSerialTransport::LineMode::Normal);
+        t.applyBaudRate();
+        t.applyDataCharacteristics();
         QCOMPARE(device->baud, 115200u);
         QCOMPARE(device->wordLength, quint8(8));
         QCOMPARE(device->stopBits, quint8(0));
         QCOMPARE(device->parity, quint8(0));
 
         device->baud = 1234; // marks that the next step does not set the speed
-        t.SetLineSettings(D2XXUnit::LineMode::Bootloader);
-        t.SetUsbDataCharacteristics();
-        QCOMPARE(t.baudRate, 115200u);
+        t.setLineSettings(UsbSerialTransport::LineMode::Bootloader);
+        t.applyDataCharacteristics();
+        QCOMPARE(t.baudRate(), 115200u);
         QCOMPARE(device->baud, 1234u);
         QCOMPARE(device->parity, quint8(2));
         QCOMPARE(device->wordLength, quint8(8));
@@ -169,20 +167,20 @@ private slots:
         auto backend = std::make_shared<FakeBackend>();
         auto first = backend->add("ONE");
         auto second = backend->add("TWO");
-        D2XXUnit t;
+        UsbSerialTransport t;
         t.addBackend(backend);
-        QCOMPARE(t.Open_USB_Device_By_Serial_Number(QStringLiteral("ONE")), FT_OK);
-        const quint32 firstHandle = t.deviceHandle;
-        QCOMPARE(t.Open_USB_Device_By_Serial_Number(QStringLiteral("TWO")), FT_OK);
+        QCOMPARE(t.openBySerialNumber(QStringLiteral("ONE")), FT_OK);
+        const quint32 firstHandle = t.deviceHandle();
+        QCOMPARE(t.openBySerialNumber(QStringLiteral("TWO")), FT_OK);
         QVERIFY(first->closed);
         QVERIFY(!second->closed);
-        QVERIFY(t.deviceHandle != firstHandle);
-        QCOMPARE(t.CloseUsbDevice(), FT_OK);
+        QVERIFY(t.deviceHandle() != firstHandle);
+        QCOMPARE(t.close(), FT_OK);
         QVERIFY(second->closed);
         // The handle is not reset by closing; calls on it now fail.
-        QVERIFY(t.deviceHandle != 0);
-        t.showTransportErrors = false;
-        QCOMPARE(t.CloseUsbDevice(), FT_INVALID_HANDLE);
+        QVERIFY(t.deviceHandle() != 0);
+        t.setShowErrors(false);
+        QCOMPARE(t.close(), FT_INVALID_HANDLE);
     }
 };
 

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-webengine-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-webengine-dev qcoro-qt6-dev libgl-dev
     fonts-liberation stm32flash xvfb xauth
     clang libclang-rt-dev
 )

@@ -1,8 +1,8 @@
 #include "Catalogue.h"
 
 #include "catalogue/ResourceStore.h"
-#include "shell/DiagnosticLog.h"
-#include "shell/UserDialogs.h"
+#include "core/DiagnosticLog.h"
+#include "core/UserDialogs.h"
 
 Catalogue::Catalogue(DiagnosticLog &log, UserDialogs &dialogs)
     : m_log(log)
@@ -42,7 +42,7 @@ bool Catalogue::read_file_from_stream2(const QString &resource_name)
 int Catalogue::get_effect_size(const QString &name)
 {
     const QString resourceName = format_resource_name(name);
-    m_log.PrintLine(QStringLiteral("resource name: ") + resourceName);
+    m_log.printLine(QStringLiteral("resource name: ") + resourceName);
     if (!read_file_from_stream2(resourceName))
         return -1;
     return imageLines.isEmpty() ? 0 : int(imageLines.first().size() / 2);

@@ -83,3 +83,19 @@ QByteArray BootloaderFrames::readMemoryLengthFrame(int count)
     const quint8 n = quint8(count - 1);
     return bytes({n, quint8(~n)});
 }
+
+BootloaderFrames::ReadMemoryAnswer BootloaderFrames::readMemoryAnswer(const QByteArray &received, int count)
+{
+    ReadMemoryAnswer answer;
+    if (received.isEmpty())
+        return answer;
+    if (quint8(received.at(0)) != ack) {
+        answer.state = ReadMemoryAnswer::State::Refused;
+        return answer;
+    }
+    if (count >= 0 && received.size() >= qsizetype(count) + 1) {
+        answer.state = ReadMemoryAnswer::State::Complete;
+        answer.data = received.mid(1, count);
+    }
+    return answer;
+}

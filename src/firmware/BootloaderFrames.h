@@ -43,4 +43,16 @@ public:
 
     // count-1 and its complement, for Read Memory of 1..256 bytes; empty otherwise.
     static QByteArray readMemoryLengthFrame(int count);
+
+    // What has come back for a Read Memory of `count` bytes: the acknowledge
+    // of the length frame, then the bytes, in one stream.
+    struct ReadMemoryAnswer
+    {
+        enum class State { Incomplete, Complete, Refused };
+        State state = State::Incomplete;
+        QByteArray data; // the `count` bytes once complete
+    };
+    // Anything but 79 first is a NACK or noise, after which no data follows;
+    // bytes beyond `count` are noise and left out.
+    static ReadMemoryAnswer readMemoryAnswer(const QByteArray &received, int count);
 };

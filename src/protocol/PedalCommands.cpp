@@ -1,6 +1,6 @@
 #include "PedalCommands.h"
 
-#include "HexDigits.h"
+#include "HexText.h"
 
 #include <QtEndian>
 
@@ -17,21 +17,6 @@ QByteArray bytesOf(std::initializer_list<quint8> values)
     out.reserve(qsizetype(values.size()));
     for (quint8 v : values)
         out.append(char(v));
-    return out;
-}
-
-// Digit pairs from the start; stops at the first pair that is not two hex
-// digits (an odd last digit is left out).
-QByteArray hexPairs(const QString &text)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i + 1 < text.size(); i += 2) {
-        const int hi = hexDigitValue(text[i]);
-        const int lo = hexDigitValue(text[i + 1]);
-        if (hi < 0 || lo < 0)
-            break;
-        out.append(char(hi * 16 + lo));
-    }
     return out;
 }
 
@@ -99,12 +84,12 @@ PedalCommand assignment(const Assignments &codes)
 
 PedalCommand eraseEeprom(const QString &i2cAddress)
 {
-    return command(hexPairs(QStringLiteral("0B") + i2cAddress + QStringLiteral("000000")), true, 100);
+    return command(HexText::toBytes(QStringLiteral("0B") + i2cAddress + QStringLiteral("000000")), true, 100);
 }
 
 PedalCommand readEeprom(const QString &i2cAddress)
 {
-    return command(hexPairs(QStringLiteral("0C") + i2cAddress + QStringLiteral("00000000")), false, 4000);
+    return command(HexText::toBytes(QStringLiteral("0C") + i2cAddress + QStringLiteral("00000000")), false, 4000);
 }
 
 PedalCommand enterBootloader()

@@ -1,50 +1,50 @@
 #include "VersionRequest.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
-VersionRequest::VersionRequest(const QString &address, int limitMs)
-    : m_address(address)
-    , m_limitMs(limitMs)
+VersionRequest::VersionRequest(const QString &address, QObject *parent, int limitMs)
+    : QObject(parent), m_address(address), m_limitMs(limitMs)
 {
 }
 
-WebAnswer VersionRequest::get() const
+void VersionRequest::start()
 {
-    WebAnswer answer;
     const QUrl url(m_address);
     if (!url.isValid() || url.scheme().isEmpty()) {
+        WebAnswer answer;
         answer.failure = QStringLiteral("the address %1 is not valid").arg(m_address);
-        return answer;
+        QTimer::singleShot(0, this, [this, answer] { emit finished(answer); });
+        return;
     }
-
-    QNetworkAccessManager manager;
+    m_manager = new QNetworkAccessManager(this);
     QNetworkRequest request(url);
     request.setTransferTimeout(m_limitMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = manager.get(request);
+    m_reply = m_manager->get(request);
+    connect(m_reply, &QNetworkReply::finished, this, &VersionRequest::complete);
+}
 
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+void VersionRequest::complete()
+{
+    WebAnswer answer;
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         answer.answered = true;
         answer.statusCode = status.toInt();
         answer.statusText
-            = QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
-        answer.body = reply->readAll();
+            = QString::fromUtf8(m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+        answer.body = m_reply->readAll();
     } else {
-        answer.failure
-            = (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+        answer.failure = (m_reply->error() == QNetworkReply::OperationCanceledError
+                          || m_reply->error() == QNetworkReply::TimeoutError)
             ? QStringLiteral("the web site did not answer within %1 seconds").arg(m_limitMs / 1000)
-            : reply->errorString();
+            : m_reply->errorString();
     }
-    delete reply;
-    return answer;
+    m_reply->deleteLater();
+    m_reply = nullptr;
+    emit finished(answer);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "protocol/WaitLimits.h"
-
 #include <QByteArray>
+#include <QObject>
 #include <QString>
+
+class QNetworkAccessManager;
+class QNetworkReply;
 
 // What the web site answered to one GET: either an HTTP answer (any status)
 // or the reason no answer came.
@@ -16,22 +18,27 @@ struct WebAnswer
     QString failure; // why no answer came (no network, unknown host, too slow)
 };
 
-// Asks the maker's web site for one page and waits for the answer. The wait
-// runs an event loop, so the windows keep painting and answering while the
-// site takes its time, and it gives up after a limit so that a site that never
-// answers cannot hold the editor for good.
-class VersionRequest
+// Asks the maker's web site for one page without waiting for it: start()
+// sends the request and finished() brings the answer.
+class VersionRequest : public QObject
 {
+    Q_OBJECT
 public:
-    // A slow site still answers well within this; a dead one is given up.
-    static constexpr int AnswerLimitMs = WaitLimits::VersionCheckMs;
+    static constexpr int AnswerLimitMs = 15000;
 
-    explicit VersionRequest(const QString &address, int limitMs = AnswerLimitMs);
+    explicit VersionRequest(const QString &address, QObject *parent = nullptr, int limitMs = AnswerLimitMs);
 
-    WebAnswer get() const;
+    void start();
     QString address() const { return m_address; }
 
+signals:
+    void finished(const WebAnswer &answer);
+
 private:
+    void complete();
+
     QString m_address;
     int m_limitMs;
+    QNetworkAccessManager *m_manager = nullptr;
+    QNetworkReply *m_reply = nullptr;
 };

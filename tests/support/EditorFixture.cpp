@@ -1,20 +1,20 @@
 #include "EditorFixture.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "shell/ui/MainWindow.h"
 
-EditorFixture::EditorFixture(std::vector<std::shared_ptr<UsbBackend>> b, const QString &websiteBase)
-    : backends(std::move(b))
+#include <QAction>
+#include <QPushButton>
+
+EditorFixture::EditorFixture(std::vector<std::shared_ptr<UsbBackend>> b, const EditorCore::Options &options)
+    : FixtureBase(std::move(b))
 {
-    platform.documents = QDir(dir.path()).filePath(QStringLiteral("Documents"));
-    platform.temp = QDir(dir.path()).filePath(QStringLiteral("tmp"));
-    QDir().mkpath(platform.documents);
-    QDir().mkpath(platform.temp);
-    app = std::make_unique<EditorApp>(clock, dialogs, platform, backends, websiteBase);
+    app = std::make_unique<EditorApp>(clock, dialogs, platform, backends, options);
+    m_log = std::make_unique<RecordedLog>(app->core().log());
 }
 
 EditorFixture::~EditorFixture()
 {
+    m_log.reset();
     app.reset();
 }
 
@@ -23,14 +23,12 @@ void EditorFixture::start()
     app->start(true);
 }
 
-void EditorFixture::run(int ms)
+QPushButton *EditorFixture::button(const char *name) const
 {
-    const qint64 end = clock.nowUs() + qint64(ms) * 1000;
-    while (clock.nowUs() < end)
-        clock.idle();
+    return control<QPushButton>(name);
 }
 
-QString EditorFixture::settingsFolder() const
+QAction *EditorFixture::action(const char *name) const
 {
-    return QDir(platform.documents).filePath(QStringLiteral("Tavrin/Strell X"));
+    return control<QAction>(name);
 }

@@ -1,61 +1,40 @@
 #pragma once
 
-#include "TestSupport.h"
+#include "CoreFixture.h"
 
-#include "link/Clock.h"
-#include "shell/Platform.h"
 #include "shell/ui/EditorApp.h"
+#include "shell/ui/MainWindow.h"
 
-#include <QTemporaryDir>
+class QAction;
+class QPushButton;
+class QWidget;
 
-#include <memory>
-#include <vector>
-
-// Records what the editor asks of the operating system; the documents and
-// temporary folders lie in a fresh temporary folder.
-class TestPlatform : public Platform
-{
-public:
-    QString documentsFolder() const override { return documents; }
-    QString tempFolder() const override { return temp; }
-    QString executablePath() const override { return executable; }
-    void openUrl(const QString &url) override { openedUrls.append(url); }
-    bool runElevated(const QString &program, const QStringList &arguments) override
-    {
-        elevatedPrograms.append(program);
-        elevatedArguments.append(arguments);
-        return elevationSucceeds;
-    }
-    void quit() override { ++quitCalls; }
-
-    QString documents, temp, executable = QStringLiteral("/opt/strellx/strellx-editor");
-    QStringList openedUrls;
-    QStringList elevatedPrograms;
-    QList<QStringList> elevatedArguments;
-    bool elevationSucceeds = true;
-    int quitCalls = 0;
-};
-
-// One editor run for a test: virtual clock, recorded dialogs, a temporary
-// documents folder, and the backends the test gives it.
-class EditorFixture
+// A whole run of the editor with its windows, for the tests of what the
+// windows show and do.
+class EditorFixture : public FixtureBase
 {
 public:
     explicit EditorFixture(std::vector<std::shared_ptr<UsbBackend>> backends = {},
-                           const QString &websiteBase = QStringLiteral("http://127.0.0.1:9"));
-    ~EditorFixture();
+                           const EditorCore::Options &options = testOptions());
+    ~EditorFixture() override;
 
-    // Runs the program start: creates the windows, main window shown.
+    EditorCore &core() override { return app->core(); }
+    // The program start: the core, then the windows, the main window shown.
     void start();
-    // Lets pending events run and `ms` of virtual time pass.
-    void run(int ms);
 
-    QString settingsFolder() const;
+    RecordedLog &log() { return *m_log; }
 
-    QTemporaryDir dir;
-    VirtualClock clock;
-    RecordingDialogs dialogs;
-    TestPlatform platform;
-    std::vector<std::shared_ptr<UsbBackend>> backends;
+    // A control of the main window by its object name.
+    template <typename T>
+    T *control(const char *name) const
+    {
+        return app->mainWindow() ? app->mainWindow()->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    }
+    QPushButton *button(const char *name) const;
+    QAction *action(const char *name) const;
+
     std::unique_ptr<EditorApp> app;
+
+private:
+    std::unique_ptr<RecordedLog> m_log;
 };

@@ -10,6 +10,20 @@ FtStatus FakeDevice::queueStatus(quint32 &bytes)
     return FT_OK;
 }
 
+void FakeDevice::queue(const QByteArray &bytes)
+{
+    chunks.append(bytes);
+    if (chunks.size() == 1)
+        emit readyRead();
+}
+
+void FakeDevice::pullOut()
+{
+    failQueue = true;
+    closed = true;
+    emit lost(FT_IO_ERROR);
+}
+
 FtStatus FakeDevice::read(char *dst, quint32 want, quint32 &got)
 {
     got = 0;
@@ -19,8 +33,12 @@ FtStatus FakeDevice::read(char *dst, quint32 want, quint32 &got)
     got = qMin<quint32>(want, quint32(first.size()));
     std::memcpy(dst, first.constData(), got);
     first.remove(0, int(got));
-    if (first.isEmpty())
+    if (first.isEmpty()) {
         chunks.removeFirst();
+        // The next chunk arrives once this one was read.
+        if (!chunks.isEmpty())
+            emit readyRead();
+    }
     return FT_OK;
 }
 
@@ -98,7 +116,11 @@ namespace {
 class SharedDevice : public UsbDevice
 {
 public:
-    explicit SharedDevice(std::shared_ptr<FakeDevice> d) : m_d(std::move(d)) {}
+    explicit SharedDevice(std::shared_ptr<FakeDevice> d) : m_d(std::move(d))
+    {
+        connect(m_d.get(), &UsbDevice::readyRead, this, &UsbDevice::readyRead);
+        connect(m_d.get(), &UsbDevice::lost, this, &UsbDevice::lost);
+    }
     FtStatus queueStatus(quint32 &b) override { return m_d->queueStatus(b); }
     FtStatus read(char *d, quint32 w, quint32 &g) override { return m_d->read(d, w, g); }
     FtStatus write(const char *s, quint32 c, quint32 &w) override { return m_d->write(s, c, w); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/UsbBackend.h"
+#include "transport/UsbBackend.h"
 
 #include <QList>
 
@@ -8,9 +8,11 @@
 #include <memory>
 
 // An in-process bridge for tests: records every write and lets the test
-// queue bytes to be read, or answer writes with a script.
+// queue bytes to be read, or answer writes with a script. Queued bytes are
+// announced as a driver would.
 class FakeDevice : public UsbDevice
 {
+    Q_OBJECT
 public:
     FtStatus queueStatus(quint32 &bytes) override;
     FtStatus read(char *dst, quint32 want, quint32 &got) override;
@@ -23,7 +25,9 @@ public:
     // Bytes the next reads return. Each entry of `chunks` becomes readable
     // only after the previous one was read (a reply split over reads).
     QList<QByteArray> chunks;
-    void queue(const QByteArray &bytes) { chunks.append(bytes); }
+    void queue(const QByteArray &bytes);
+    // The device goes away, as when it is unplugged.
+    void pullOut();
 
     QList<QByteArray> writes;
     QByteArray written() const;

@@ -1,20 +1,17 @@
 #pragma once
 
-#include "EditorFixture.h"
-
 #include "sim/SimulatedBackend.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QString>
+#include <QTest>
 
 #include <memory>
 
-class QListWidgetItem;
-class TformMain;
-
 // The editor with the simulated pedal as its bridge: the pedal set up as the
-// test asks, the program started, and Scan and Link on request.
+// test asks, the program started, and Scan and Link on request. `Fixture` is
+// CoreFixture (no windows) or EditorFixture.
+template <typename Fixture>
 class PedalRig
 {
 public:
@@ -27,24 +24,53 @@ public:
         int firmwareVersion = -1;
     };
 
-    explicit PedalRig(const Pedal &pedal);
-    PedalRig();
+    explicit PedalRig(const Pedal &pedal) : sim(std::make_shared<SimulatedBackend>(fixture.clock))
+    {
+        if (pedal.storedEffect >= 0)
+            sim->pedal().setStoredEffect(pedal.storedEffect, pedal.storedVersion);
+        if (pedal.firmwareVersion >= 0)
+            sim->pedal().setFirmwareVersion(pedal.firmwareVersion);
+        core().transport().addBackend(sim);
+        fixture.start();
+    }
+    PedalRig() : PedalRig(Pedal()) {}
 
-    // Scan and Link as the menu does it, then a clean record of dialogs and
-    // of the wire.
-    void link();
+    EditorCore &core() { return fixture.core(); }
+
+    // Scan and Link as the menu does it, to its end, then a clean record of
+    // dialogs and of the wire.
+    void link()
+    {
+        core().link().scanAndLink();
+        QVERIFY(fixture.settle());
+        fixture.dialogs.reset();
+        sim->bridge().clearRecording();
+    }
     // Forgets the dialogs shown, the wire's recording and the log.
-    void clearRecords();
-
-    // The row of the effect list showing `effect`, or null.
-    QListWidgetItem *row(const QString &effect) const;
+    void clearRecords()
+    {
+        fixture.dialogs.reset();
+        fixture.log().clear();
+        sim->bridge().clearRecording();
+    }
     // Clicks the category, then the effect's row (the test fails when the
     // row is missing).
-    void click(int category, const QString &effect);
+    void click(int category, const QString &effect)
+    {
+        core().browser().clickCategory(category);
+        const int row = core().browser().rowOf(effect);
+        QVERIFY2(row >= 0, qPrintable(effect));
+        core().browser().clickEffect(row);
+    }
     // Every write call the editor made on the wire, in order.
-    QList<QByteArray> writes() const;
+    QList<QByteArray> writes() const
+    {
+        QList<QByteArray> all;
+        for (const SimulatedBridge::WriteCall &call : sim->writeCalls())
+            all << call.bytes;
+        return all;
+    }
 
-    EditorFixture fixture;
+    Fixture fixture;
     std::shared_ptr<SimulatedBackend> sim;
-    TformMain *main = nullptr;
 };

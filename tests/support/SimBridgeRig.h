@@ -1,8 +1,8 @@
 #pragma once
 
-#include "link/Clock.h"
-#include "link/UsbBackend.h"
 #include "sim/SimulatedBackend.h"
+#include "sim/VirtualClock.h"
+#include "transport/UsbBackend.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/UserDialogs.h"
+#include "core/UserDialogs.h"
 
 #include <QList>
 #include <QStringList>

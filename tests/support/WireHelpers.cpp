@@ -1,6 +1,6 @@
 #include "WireHelpers.h"
 
-#include "link/D2XXUnit.h"
+#include "transport/UsbSerialTransport.h"
 
 #include <QtGlobal>
 
@@ -15,11 +15,11 @@ QByteArray controlChange(int source, int index, int value)
     return m;
 }
 
-void openBridgeDirectly(D2XXUnit &transport, const QString &serial)
+void openBridgeDirectly(UsbSerialTransport &transport, const QString &serial)
 {
-    if (transport.Open_USB_Device_By_Serial_Number(serial) != FT_OK)
+    if (transport.openBySerialNumber(serial) != FT_OK)
         qFatal("cannot open the bridge");
-    transport.SetLineSettings(D2XXUnit::LineMode::Normal);
-    transport.SetUsbBaudRate();
-    transport.SetUsbDataCharacteristics();
+    transport.setLineSettings(UsbSerialTransport::LineMode::Normal);
+    transport.applyBaudRate();
+    transport.applyDataCharacteristics();
 }

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-class D2XXUnit;
+class UsbSerialTransport;
 
 // A control change as the pedal sends it: AA, source, index, value high, low.
 QByteArray controlChange(int source, int index, int value);
@@ -11,4 +11,4 @@ QByteArray controlChange(int source, int index, int value);
 // Opens the bridge with `serial` as a link would, without the link exchange:
 // normal line settings, baud rate and data characteristics. A bridge that
 // will not open ends the test program.
-void openBridgeDirectly(D2XXUnit &transport, const QString &serial);
+void openBridgeDirectly(UsbSerialTransport &transport, const QString &serial);

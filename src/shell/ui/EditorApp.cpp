@@ -1,46 +1,78 @@
 #include "EditorApp.h"
 
-#include "TformMain.h"
-#include "TformPrint.h"
-#include "catalogue/ui/tformFXInfo.h"
-#include "editor/ui/TformFXParameters.h"
-#include "firmware/ui/TformFirmwareUpgrade.h"
-#include "ir/ui/TformImpulseResponse.h"
-#include "updates/ui/TformNewVersionMsg.h"
+#include "DebugConsole.h"
+#include "MainWindow.h"
+#include "browsing/ui/EffectInfoWindow.h"
+#include "editor/ui/ParameterWindow.h"
+#include "firmware/ui/FirmwareWindow.h"
+#include "updates/ui/NewVersionDialog.h"
 
 EditorApp::EditorApp(Clock &clock, UserDialogs &dialogs, Platform &platform,
-                     const std::vector<std::shared_ptr<UsbBackend>> &backends, const QString &websiteBase)
-    : transport(&dialogs),
-      comm(transport, log, clock, state),
-      catalogue(log, dialogs),
-      ctx{clock, dialogs, log, transport, comm, platform, state, catalogue, websiteBase}
+                     const std::vector<std::shared_ptr<UsbBackend>> &backends, const EditorCore::Options &options)
+    : m_core(std::make_unique<EditorCore>(clock, dialogs, platform, backends, options))
+    , m_looks(m_core->folder(), m_core->log(), dialogs)
 {
-    for (const auto &backend : backends)
-        transport.addBackend(backend);
 }
 
 EditorApp::~EditorApp()
 {
-    delete newVersionMsg;
-    delete impulseResponse;
-    delete fxInfo;
-    delete fxParameters;
-    delete print;
-    delete firmwareUpgrade;
-    delete main;
+    // Whatever still waits ends while the windows it may touch still exist.
+    m_core->session().shutdown();
+    m_newVersion.reset();
+    m_effectInfo.reset();
+    m_parameters.reset();
+    m_console.reset();
+    m_firmware.reset();
+    m_main.reset();
+    m_core.reset();
 }
 
 void EditorApp::start(bool showMainWindow)
 {
-    main = new TformMain(ctx);
-    main->FormCreate();
-    firmwareUpgrade = new TformFirmwareUpgrade(ctx, *main);
-    print = new TformPrint(ctx);
-    fxParameters = new TformFXParameters(ctx, *main);
-    fxInfo = new tformFXInfo(ctx, *main);
-    impulseResponse = new TformImpulseResponse(ctx, *main);
-    newVersionMsg = new TformNewVersionMsg(ctx, *main);
-    main->setWindows({firmwareUpgrade, print, fxParameters, fxInfo, impulseResponse, newVersionMsg});
+    EditorCore &core = *m_core;
+    core.start();
+    m_looks.loadSaved();
+    m_main = std::make_unique<MainWindow>(core, m_looks);
+    m_firmware = std::make_unique<FirmwareWindow>(core.flasher(), core.session());
+    m_console = std::make_unique<DebugConsole>(core);
+    m_parameters = std::make_unique<ParameterWindow>(core.parameters());
+    m_effectInfo = std::make_unique<EffectInfoWindow>(core.state(), core.websiteBase());
+    m_newVersion = std::make_unique<NewVersionDialog>(core.versionCheck());
+    // The console and the run's log file have the start-up lines now.
+    core.log().stopHoldingStartupLines();
+    connectWindows();
     if (showMainWindow)
-        main->show();
+        m_main->show();
+}
+
+void EditorApp::connectWindows()
+{
+    EditorCore &core = *m_core;
+    MainWindow *main = m_main.get();
+
+    QObject::connect(main, &MainWindow::debugConsoleRequested, m_console.get(), &QWidget::show);
+    QObject::connect(main, &MainWindow::effectInfoRequested, m_effectInfo.get(),
+                     [this] { m_effectInfo->showDescription(m_parameters->frameGeometry()); });
+    // An open information window follows every accepted effect click.
+    QObject::connect(&core.browser(), &EffectBrowser::effectChosen, m_effectInfo.get(), [this] {
+        if (m_effectInfo->isVisible())
+            m_effectInfo->showDescription(m_parameters->frameGeometry());
+    });
+    // The parameter window opens at the main window's right edge.
+    QObject::connect(&core.parameters(), &ParameterModel::opened, m_parameters.get(), [this] {
+        const QRect frame = m_main->frameGeometry();
+        m_parameters->move(frame.left() + frame.width(), frame.top());
+        m_parameters->show();
+    });
+    // The firmware upgrade window, below the main window with left edges
+    // aligned, or where it is.
+    QObject::connect(&core.bootloaderEntry(), &BootloaderEntry::firmwareWindowWanted, m_firmware.get(),
+                     [this](bool belowMainWindow) {
+                         if (belowMainWindow) {
+                             const QRect frame = m_main->frameGeometry();
+                             m_firmware->move(frame.left(), frame.top() + frame.height());
+                         }
+                         m_firmware->show();
+                     });
+    QObject::connect(&core.versionCheck(), &VersionCheck::newVersionWindowWanted, m_newVersion.get(), &QWidget::show);
 }

@@ -1,52 +1,55 @@
 #pragma once
 
-#include "catalogue/Catalogue.h"
-#include "link/D2XXUnit.h"
-#include "protocol/Communication.h"
-#include "shell/AppContext.h"
-#include "shell/DiagnosticLog.h"
-#include "shell/RunState.h"
+#include "shell/EditorCore.h"
+#include "shell/ui/Looks.h"
 
 #include <memory>
 #include <vector>
 
 class Clock;
+class DebugConsole;
+class EffectInfoWindow;
+class FirmwareWindow;
+class MainWindow;
+class NewVersionDialog;
+class ParameterWindow;
 class Platform;
 class UserDialogs;
-class TformMain;
-class TformFirmwareUpgrade;
-class TformPrint;
-class TformFXParameters;
-class tformFXInfo;
-class TformImpulseResponse;
-class TformNewVersionMsg;
 
-// One run of the editor: the services and the seven windows, created in the
-// order the program has always created them. The main window's creation
-// handler runs before the other six exist.
+// One run of the editor with its windows: the core, then the main window,
+// then the firmware upgrade window, the debug console, the parameter window,
+// the effect information window and the new-version window. The windows
+// never reach into each other; what one asks of another (open the console,
+// place the parameter window beside the main window) is arranged here.
 class EditorApp
 {
 public:
     EditorApp(Clock &clock, UserDialogs &dialogs, Platform &platform,
               const std::vector<std::shared_ptr<UsbBackend>> &backends,
-              const QString &websiteBase = DefaultWebsiteBase);
+              const EditorCore::Options &options = EditorCore::Options());
     ~EditorApp();
 
-    // Creates the windows and shows the main window.
+    // Starts the core, creates the windows and shows the main window.
     void start(bool showMainWindow = true);
 
-    DiagnosticLog log;
-    D2XXUnit transport;
-    RunState state;
-    Communication comm;
-    Catalogue catalogue;
-    AppContext ctx;
+    EditorCore &core() { return *m_core; }
+    Looks &looks() { return m_looks; }
+    MainWindow *mainWindow() const { return m_main.get(); }
+    FirmwareWindow *firmwareWindow() const { return m_firmware.get(); }
+    DebugConsole *debugConsole() const { return m_console.get(); }
+    ParameterWindow *parameterWindow() const { return m_parameters.get(); }
+    EffectInfoWindow *effectInfoWindow() const { return m_effectInfo.get(); }
+    NewVersionDialog *newVersionDialog() const { return m_newVersion.get(); }
 
-    TformMain *main = nullptr;
-    TformFirmwareUpgrade *firmwareUpgrade = nullptr;
-    TformPrint *print = nullptr;
-    TformFXParameters *fxParameters = nullptr;
-    tformFXInfo *fxInfo = nullptr;
-    TformImpulseResponse *impulseResponse = nullptr;
-    TformNewVersionMsg *newVersionMsg = nullptr;
+private:
+    void connectWindows();
+
+    std::unique_ptr<EditorCore> m_core;
+    Looks m_looks;
+    std::unique_ptr<MainWindow> m_main;
+    std::unique_ptr<FirmwareWindow> m_firmware;
+    std::unique_ptr<DebugConsole> m_console;
+    std::unique_ptr<ParameterWindow> m_parameters;
+    std::unique_ptr<EffectInfoWindow> m_effectInfo;
+    std::unique_ptr<NewVersionDialog> m_newVersion;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/UserDialogs.h"
+#include "core/UserDialogs.h"
 
 // The dialogs of the running program: Qt's message boxes and file dialogs.
 class WidgetDialogs : public UserDialogs

@@ -1,0 +1,154 @@
+#include "UploadController.h"
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/ResourceStore.h"
+#include "core/DiagnosticLog.h"
+#include "core/UserDialogs.h"
+#include "ir/ImpulseResponseLoader.h"
+#include "protocol/HexText.h"
+#include "protocol/PedalCommands.h"
+#include "session/PedalSession.h"
+#include "settings/PedalSettings.h"
+
+namespace {
+
+const QString ImpulseResponseCategory = QStringLiteral("Impulse Response");
+// The pedal plays nothing sensible while its program is replaced; it takes
+// this long to go quiet after the bypass message.
+constexpr int BypassSettleMs = 40;
+
+} // namespace
+
+UploadController::UploadController(PedalSession &session, Catalogue &catalogue, PedalSettings &settings,
+                                   ImpulseResponseLoader &impulseResponses, DiagnosticLog &log, UserDialogs &dialogs,
+                                   QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_catalogue(catalogue)
+    , m_settings(settings)
+    , m_impulseResponses(impulseResponses)
+    , m_log(log)
+    , m_dialogs(dialogs)
+    , m_watchdog(session.clock(), ConfirmationLimitMs)
+{
+    connect(&m_watchdog, &ClockTimer::timeout, this, &UploadController::notConfirmed);
+}
+
+void UploadController::setStatus(const QString &text)
+{
+    if (m_status == text)
+        return;
+    m_status = text;
+    emit statusChanged(text);
+}
+
+QCoro::Task<> UploadController::upload()
+{
+    const RunState &s = m_session.state();
+    // FX Bank mode clears the selection but leaves the button enabled.
+    if (s.selectedEffectName().isEmpty()) {
+        m_dialogs.information(QStringLiteral("No effect is selected. Choose an effect in the list, then upload it."));
+        co_return;
+    }
+
+    Exchange exchange = co_await m_session.begin();
+    if (!exchange)
+        co_return;
+    // Nothing the pedal sends is read while the image goes out.
+    m_session.setListening(false);
+    exchange.purgeReceive();
+    if (m_dialogs.confirm(QStringLiteral("Upload the selected effect?")) != UserDialogs::Answer::Yes) {
+        m_session.setListening(true);
+        co_return;
+    }
+
+    std::optional<int> bank;
+    const std::optional<QByteArray> image = imageToUpload(bank);
+    if (!image) {
+        m_session.setListening(true);
+        co_return;
+    }
+    const std::optional<PedalCommand> upload = PedalCommands::upload(*image, bank);
+
+    exchange.writeCommand(PedalCommands::bypass(true));
+    if (isAbort(co_await exchange.pause(BypassSettleMs)))
+        co_return;
+    m_session.transport().setShowErrors(true);
+
+    const QString text = upload->text();
+    m_log.printLine(text.left(257));
+    m_log.printLine(QStringLiteral("size: ") + QString::number(upload->bytes.size()));
+    m_log.printLine(QStringLiteral("num of bytes: ") + QString::number(upload->bytes.size()));
+    exchange.writeCommand(*upload);
+    m_log.printLine(QStringLiteral("write to device"));
+    setStatus(QStringLiteral("Uploading..."));
+    m_watchdog.start();
+    m_session.setListening(true);
+}
+
+std::optional<QByteArray> UploadController::imageToUpload(std::optional<int> &bank)
+{
+    const RunState &s = m_session.state();
+    QString image;
+    if (s.currentCategory() == ImpulseResponseCategory) {
+        const QString merged = m_impulseResponses.imageFor(s.selectedEffectName());
+        m_log.printLine(QStringLiteral("file content size: ") + QString::number(merged.size() / 2));
+        if (merged.isEmpty()) {
+            m_dialogs.information(QStringLiteral("No impulse response is loaded for ") + s.selectedEffectName()
+                                  + QStringLiteral(". Choose a WAV file with File, Load IR, then upload again."));
+            return std::nullopt;
+        }
+        image = merged;
+    } else {
+        const QString resourceName = format_resource_name(s.selectedEffectName());
+        m_log.printLine(QStringLiteral("resource name: ") + resourceName);
+        // The catalogue reports a failed load itself; the lines it keeps then
+        // belong to something else and must not be sent.
+        if (!m_catalogue.read_file_from_stream(resourceName)) {
+            m_dialogs.information(QStringLiteral("The image of ") + s.selectedEffectName()
+                                  + QStringLiteral(" could not be loaded. Nothing was uploaded."));
+            return std::nullopt;
+        }
+        image = m_catalogue.resourceLines.value(0);
+    }
+
+    // Only a complete image may reach the pedal: it stores whatever it
+    // receives and runs it.
+    const int size = int(image.size() / 2);
+    if (image.isEmpty() || !HexText::isComplete(image) || size > 65536) {
+        m_dialogs.information(QStringLiteral("The image of ") + s.selectedEffectName()
+                              + QStringLiteral(" is damaged. Nothing was uploaded."));
+        return std::nullopt;
+    }
+
+    if (s.bankMode()) {
+        if (m_settings.bank() < 0) {
+            m_dialogs.information(QStringLiteral("Choose an FX bank before uploading."));
+            return std::nullopt;
+        }
+        // A bank keeps at most 5440 bytes; the effect list refuses larger
+        // effects, but an identified effect can be selected without it.
+        if (Catalogue::exceedsBankLimit(size)) {
+            m_dialogs.information(QStringLiteral("This effect is not available in Bank Mode"));
+            return std::nullopt;
+        }
+        bank = m_settings.bank();
+        m_bankCode = PedalCommands::bankCode(*bank);
+    }
+    return HexText::toBytes(image);
+}
+
+void UploadController::confirmed()
+{
+    setStatus(QStringLiteral("Upload complete"));
+    m_watchdog.stop();
+}
+
+void UploadController::notConfirmed()
+{
+    // Without the pedal's confirmation the status would read "Uploading..."
+    // for good.
+    setStatus(QStringLiteral("Status: upload not confirmed"));
+    m_dialogs.information(
+        QStringLiteral("The pedal did not confirm the upload. Check the connection, then upload the effect again."));
+}

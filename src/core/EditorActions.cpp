@@ -1,0 +1,27 @@
+#include "EditorActions.h"
+
+EditorActions::EditorActions(QObject *parent) : QObject(parent)
+{
+    // As the main window starts: the pedal commands wait for a link.
+    for (Action a : {LoadConfiguration, SaveConfiguration, LoadIR, Midi, Mode, LiveGroup, EffectInfo,
+                     Upload, GetStoredEffect, Request, Assign, StoreSettings, Unlink, StartFirmwareUpgrade})
+        m_enabled[a] = false;
+    for (Action a : {EffectList, CategoryList, LiveSwitch, BankGroup, Scan, UpgradeMode, UpdateNow})
+        m_enabled[a] = true;
+}
+
+void EditorActions::setEnabled(Action action, bool enabled)
+{
+    if (m_enabled[action] == enabled)
+        return;
+    m_enabled[action] = enabled;
+    emit enabledChanged(action, enabled);
+}
+
+void EditorActions::setStartFirmwareUpgradeVisible(bool visible)
+{
+    if (m_startFirmwareUpgradeVisible == visible)
+        return;
+    m_startFirmwareUpgradeVisible = visible;
+    emit startFirmwareUpgradeVisibleChanged(visible);
+}

@@ -1,0 +1,60 @@
+#include "RunLogFile.h"
+
+#include "DiagnosticLog.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+
+RunLogFile::RunLogFile(DiagnosticLog &log, QObject *parent) : QObject(parent), m_log(log) {}
+
+RunLogFile::~RunLogFile()
+{
+    flush();
+}
+
+bool RunLogFile::open(const QString &folder, const QStringList &earlier, int keepRuns)
+{
+    QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral("."))) {
+        m_error = QStringLiteral("cannot create ") + folder;
+        return false;
+    }
+    // The oldest runs go first; names sort by the time they were made.
+    const QStringList old = dir.entryList({QStringLiteral("strellx-*.log")}, QDir::Files, QDir::Name);
+    for (qsizetype i = 0; i + qMax(keepRuns - 1, 0) < old.size(); ++i)
+        dir.remove(old.at(i));
+
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = dir.filePath(QStringLiteral("strellx-%1.log").arg(stamp));
+    for (int n = 2; QFile::exists(name); ++n)
+        name = dir.filePath(QStringLiteral("strellx-%1-%2.log").arg(stamp).arg(n));
+    m_file.setFileName(name);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        m_error = m_file.errorString();
+        return false;
+    }
+    for (const QString &line : earlier)
+        write(line);
+    connect(&m_log, &DiagnosticLog::lineAdded, this, [this](const QString &text) { write(text); });
+    return true;
+}
+
+void RunLogFile::write(const QString &text)
+{
+    m_file.write(text.toUtf8());
+    m_file.write("\n", 1);
+    // Written out once a burst of lines is over, so that a crash loses at
+    // most the lines of the last moment.
+    if (!m_flushPending) {
+        m_flushPending = true;
+        QMetaObject::invokeMethod(this, &RunLogFile::flush, Qt::QueuedConnection);
+    }
+}
+
+void RunLogFile::flush()
+{
+    m_flushPending = false;
+    if (m_file.isOpen())
+        m_file.flush();
+}

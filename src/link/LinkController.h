@@ -1,0 +1,79 @@
+#pragma once
+
+#include "session/PedalSession.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+class DiagnosticLog;
+class EditorActions;
+class ParameterModel;
+class PedalSettings;
+class UserDialogs;
+
+// Finds the pedal's bridge among the attached devices, opens it with the
+// line settings and brings the editor to the linked state; or, while the
+// link is meant for the firmware upgrade, checks that the microcontroller's
+// bootloader answers. Also unlinks, and ends the link when the device goes
+// away.
+class LinkController : public QObject
+{
+    Q_OBJECT
+public:
+    // What a link in normal mode does with the pedal: ask which effect it
+    // holds (and what follows from that).
+    using Identify = std::function<QCoro::Task<>(Exchange &)>;
+
+    LinkController(PedalSession &session, PedalSettings &settings, ParameterModel &parameters, DiagnosticLog &log,
+                   UserDialogs &dialogs, EditorActions &actions, QObject *parent = nullptr);
+
+    void setIdentify(Identify identify) { m_identify = std::move(identify); }
+
+    // The label under the menu bar: "Device Name: ", then the name found at
+    // start, the description, " linked" while a device is open.
+    QString deviceName() const { return m_deviceName; }
+    // The Info menu's "Device Serial: " with the serial numbers found at start.
+    QString serialNumbers() const { return m_serialNumbers; }
+
+    // At start: lists the bridges without opening any.
+    void listDevicesAtStartup();
+    // Connection > "Scan and Link": links each bridge in turn.
+    QCoro::Task<> scanAndLink();
+    // Connection > "Unlink".
+    QCoro::Task<> unlink();
+
+    // Even parity, 7F, and the bootloader's acknowledge 79: true when it came.
+    QCoro::Task<bool> bootloaderHandshake(Exchange &exchange);
+
+    static QString disconnectedMessage();
+
+signals:
+    void deviceNameChanged(const QString &text);
+    void serialNumbersChanged(const QString &text);
+    // The bootloader answered a link made for the firmware upgrade.
+    void firmwareUpgradeReady();
+
+private:
+    QCoro::Task<> link(Exchange &exchange, QString serialNumber);
+    QCoro::Task<bool> linkBySerialNumber(Exchange &exchange, const QString &serialNumber);
+    void setDeviceName(const QString &text);
+    // Unlink's window changes, once the device is closed.
+    void showUnlinked();
+    void onDeviceLost();
+
+    PedalSession &m_session;
+    PedalSettings &m_settings;
+    ParameterModel &m_parameters;
+    DiagnosticLog &m_log;
+    UserDialogs &m_dialogs;
+    EditorActions &m_actions;
+    Identify m_identify;
+
+    QString m_deviceName = QStringLiteral("Device Name: ");
+    QString m_serialNumbers = QStringLiteral("Device Serial: ");
+    QString m_linkedSerialNumber;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class DiagnosticLog;
+class EditorActions;
+class ParameterModel;
+class PedalSession;
+class PedalSettings;
+class SettingsFolder;
+class UserDialogs;
+
+// "Save Configuration" and "Load Configuration": the settings of the effect
+// stored on the pedal, kept in a small text file of the preset folder. A save
+// reads the settings back from the pedal first; a load checks the file
+// against the stored effect, then sets every value, which the parameters send.
+class PresetStore : public QObject
+{
+    Q_OBJECT
+public:
+    // A preset file is a few hundred bytes; anything far bigger was picked by
+    // mistake and is not worth reading into the console.
+    static constexpr qint64 FileSizeLimit = 64 * 1024;
+
+    PresetStore(PedalSession &session, ParameterModel &parameters, PedalSettings &settings, DiagnosticLog &log,
+                UserDialogs &dialogs, EditorActions &actions, SettingsFolder &folder, QObject *parent = nullptr);
+
+    QCoro::Task<> save();
+    void load();
+
+    // The save dialog in the preset folder; writes the bytes whole or not at
+    // all. True when the file was written.
+    bool saveWithDialog(const QByteArray &content, const QString &suggestedName);
+    // The open dialog in the preset folder; the file's bytes, or nullopt when
+    // the dialog was cancelled or the file could not be read (the user was
+    // told why).
+    std::optional<QByteArray> loadWithDialog();
+
+private:
+    PedalSession &m_session;
+    ParameterModel &m_parameters;
+    PedalSettings &m_settings;
+    DiagnosticLog &m_log;
+    UserDialogs &m_dialogs;
+    EditorActions &m_actions;
+    SettingsFolder &m_folder;
+};

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "session/PedalSession.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+class DiagnosticLog;
+class EditorActions;
+class EepromTools;
+class ParameterModel;
+class SettingsFolder;
+class UserDialogs;
+
+// The pedal-wide settings: the Live switch, the MIDI channel, preset or FX
+// bank mode (remembered in Mode.txt), the bank, storing the settings on the
+// pedal, erasing them, and the settings request, by button or automatically
+// two seconds after the pedal reports a new effect.
+class PedalSettings : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int MidiChannelItems = 17; // "OMNI", "1" .. "16"
+    static constexpr int AutomaticRequestMs = 2000;
+
+    PedalSettings(PedalSession &session, ParameterModel &parameters, EepromTools &eeprom, DiagnosticLog &log,
+                  UserDialogs &dialogs, EditorActions &actions, SettingsFolder &folder, QObject *parent = nullptr);
+
+    // --- Live
+    bool isLiveOn() const { return m_liveOn; }
+    QString liveText() const { return m_liveOn ? QStringLiteral("Live ON") : QStringLiteral("Live OFF"); }
+    // The user's switch: shows and sends the new state.
+    void setLive(bool on);
+    // Live OFF sent and the switch put off without sending a second time.
+    void switchLiveOff();
+    // Sends the Live command and shows its state on the label.
+    void sendLiveMode(bool on);
+    // Shows a state whose command goes out with an exchange under way.
+    void showLive(bool on);
+
+    // --- MIDI channel
+    // The item captioned "OMNI" (0) or "1" .. "16".
+    void chooseMidiChannel(int item);
+    static QString midiChannelCaption(int item);
+    // The item checked from the last settings reply; -1 for none.
+    int checkedMidiChannel() const { return m_checkedMidiChannel; }
+
+    // --- mode and bank
+    void setBankMode();
+    void setPresetMode();
+    bool isPresetModeChecked() const { return m_presetChecked; }
+    bool isBankModeChecked() const { return m_bankChecked; }
+    // Reads Mode.txt at start; anything but the two words leaves both
+    // unchecked.
+    void loadMode();
+    // The checked bank radio button, 0..2, or -1 when none is.
+    int bank() const { return m_bank; }
+    void setBank(int bank);
+    // A bank number from the pedal: 0..2 checks that bank, anything else
+    // changes nothing.
+    void showPedalBank(int bank);
+
+    // --- store, erase, request
+    QCoro::Task<> storeSettings();
+    QCoro::Task<> eraseSettings();
+    // Request Settings from Pedal, and the automatic request (the same).
+    QCoro::Task<> requestSettings();
+    // The same within an exchange that already holds the line.
+    QCoro::Task<> requestWithin(Exchange &exchange);
+    // The settings request within an exchange, with the parameters' sending
+    // held off while the answer is applied; true when it was applied.
+    QCoro::Task<bool> readBack(Exchange &exchange);
+    void scheduleAutomaticRequest() { m_autoRequest.start(); }
+    bool isAutomaticRequestScheduled() const { return m_autoRequest.isActive(); }
+    // The numbers of the last settings reply that was applied.
+    QList<quint8> receivedBytes() const { return m_receivedBytes; }
+
+signals:
+    void liveChanged(bool on);
+    void midiChannelChanged(int item);
+    void modeChanged();
+    void bankChanged(int bank);
+    // The user chose FX bank mode: the selection starts afresh.
+    void bankModeChosen();
+
+private:
+    QCoro::Task<bool> request(Exchange &exchange);
+    QCoro::Task<WaitStatus> receiveSettingsReply(Exchange &exchange, int expectedNumbers, QByteArray &received);
+    void showMidiChannel();
+    void receiveMode();
+    void writeModeFile(const QByteArray &word);
+
+    PedalSession &m_session;
+    ParameterModel &m_parameters;
+    EepromTools &m_eeprom;
+    DiagnosticLog &m_log;
+    UserDialogs &m_dialogs;
+    EditorActions &m_actions;
+    SettingsFolder &m_folder;
+    ClockTimer m_autoRequest;
+
+    bool m_liveOn = false;
+    int m_checkedMidiChannel = -1;
+    bool m_presetChecked = false;
+    bool m_bankChecked = false;
+    int m_bank = -1;
+    bool m_requestPending = false;
+    QList<quint8> m_receivedBytes;
+};

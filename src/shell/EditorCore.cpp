@@ -1,0 +1,99 @@
+#include "EditorCore.h"
+
+#include "core/Clock.h"
+#include "protocol/PedalCommands.h"
+
+EditorCore::EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
+                       const std::vector<std::shared_ptr<UsbBackend>> &backends)
+    : EditorCore(clock, dialogs, platform, backends, Options())
+{
+}
+
+EditorCore::EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
+                       const std::vector<std::shared_ptr<UsbBackend>> &backends, const Options &options)
+    : m_clock(clock)
+    , m_dialogs(dialogs)
+    , m_platform(platform)
+    , m_options(options)
+    , m_folder(platform)
+    , m_runLog(m_log)
+    , m_transport(&dialogs)
+    , m_session(m_transport, clock)
+    , m_catalogue(m_log, dialogs)
+    , m_parameters(m_session, m_catalogue, m_log, dialogs, m_actions)
+    , m_messages(m_session, m_log, dialogs)
+    , m_eeprom(m_session, m_log)
+    , m_settings(m_session, m_parameters, m_eeprom, m_log, dialogs, m_actions, m_folder)
+    , m_impulseResponses(m_session.state(), m_catalogue, m_log, dialogs, platform)
+    , m_browser(m_session, m_catalogue, m_parameters, m_settings, m_impulseResponses, m_log, dialogs, m_actions)
+    , m_upload(m_session, m_catalogue, m_settings, m_impulseResponses, m_log, dialogs)
+    , m_storedEffect(m_session, m_catalogue, m_parameters, m_browser, m_settings, m_log, dialogs, m_actions)
+    , m_link(m_session, m_settings, m_parameters, m_log, dialogs, m_actions)
+    , m_presets(m_session, m_parameters, m_settings, m_log, dialogs, m_actions, m_folder)
+    , m_bootloaderEntry(m_session, m_link, m_parameters, m_log, dialogs, m_actions)
+    , m_flasher(m_session, m_bootloaderEntry, m_parameters, m_log, dialogs, m_actions)
+    , m_versionCheck(clock, m_log, dialogs, platform, m_actions, m_folder, options.websiteBase)
+{
+    for (const auto &backend : backends)
+        m_transport.addBackend(backend);
+
+    // What the pedal sends on its own.
+    connect(&m_messages, &PedalMessages::bankReported, &m_settings, &PedalSettings::showPedalBank);
+    connect(&m_messages, &PedalMessages::effectReported, &m_storedEffect,
+            &StoredEffectController::showEffectFromPedalList);
+    connect(&m_messages, &PedalMessages::uploadCompleted, this, [this] {
+        m_upload.confirmed();
+        m_settings.scheduleAutomaticRequest();
+    });
+    connect(&m_messages, &PedalMessages::controlChanged, &m_parameters, &ParameterModel::applyControlChange);
+
+    // Choosing FX bank mode starts the selection afresh.
+    connect(&m_settings, &PedalSettings::bankModeChosen, this, [this] {
+        m_parameters.close();
+        m_browser.clearSelection();
+    });
+
+    // A link in normal mode asks which effect the pedal holds.
+    m_link.setIdentify([this](Exchange &exchange) { return m_storedEffect.identify(exchange); });
+}
+
+EditorCore::~EditorCore()
+{
+    // Whatever still waits ends now, while everything it uses still exists.
+    m_session.shutdown();
+}
+
+void EditorCore::start()
+{
+    m_transport.setShowErrors(false);
+    m_link.listDevicesAtStartup();
+    m_transport.setLineSettings(UsbSerialTransport::LineMode::Normal);
+    state().setFirmwareUpgradeMode(false);
+    state().setStoredEffectSelected(false);
+    for (EditorActions::Action a : {EditorActions::Request, EditorActions::Assign, EditorActions::StoreSettings,
+                                    EditorActions::Upload, EditorActions::GetStoredEffect})
+        m_actions.disable(a);
+    m_browser.createCategories();
+    if (m_options.checkVersionAtStart)
+        m_versionCheck.scheduleCheck();
+    m_folder.create(m_dialogs);
+
+    QStringList earlier;
+    for (const DiagnosticLog::Line &line : m_log.startupLines())
+        earlier << line.text;
+    if (!m_runLog.open(m_folder.logFolder(), earlier))
+        m_log.printLine(QStringLiteral("the run's log file cannot be written: ") + m_runLog.errorString());
+
+    m_versionCheck.loadPreference();
+    m_settings.loadMode();
+    state().setRequiredFirmwareVersion(4);
+}
+
+void EditorCore::close()
+{
+    // An operation still under way is given up; the pedal must not be left
+    // playing its live settings.
+    m_session.shutdown();
+    m_settings.showLive(false);
+    m_transport.write(PedalCommands::live(false).bytes);
+}

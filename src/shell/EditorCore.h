@@ -1,0 +1,117 @@
+#pragma once
+
+#include "browsing/EffectBrowser.h"
+#include "browsing/UploadController.h"
+#include "catalogue/Catalogue.h"
+#include "core/DiagnosticLog.h"
+#include "core/EditorActions.h"
+#include "core/RunLogFile.h"
+#include "core/SettingsFolder.h"
+#include "editor/ParameterModel.h"
+#include "firmware/BootloaderEntry.h"
+#include "firmware/FirmwareFlasher.h"
+#include "ir/ImpulseResponseLoader.h"
+#include "link/LinkController.h"
+#include "messages/PedalMessages.h"
+#include "presets/PresetStore.h"
+#include "session/PedalSession.h"
+#include "settings/EepromTools.h"
+#include "settings/PedalSettings.h"
+#include "storedeffect/StoredEffectController.h"
+#include "transport/UsbSerialTransport.h"
+#include "updates/VersionCheck.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class Clock;
+class Platform;
+class UserDialogs;
+
+// The maker's web site; every address the editor opens or asks lies below it.
+inline const QString DefaultWebsiteBase = QStringLiteral("https://www.tavrin-audio.example");
+
+// Everything the editor is, without a window: the session with the pedal and
+// one controller per subsystem, wired together. The windows show it; a
+// program without windows can drive it as well.
+class EditorCore : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QString websiteBase = DefaultWebsiteBase;
+        // The one version check a moment after start.
+        bool checkVersionAtStart = true;
+    };
+
+    EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
+               const std::vector<std::shared_ptr<UsbBackend>> &backends, const Options &options);
+    EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
+               const std::vector<std::shared_ptr<UsbBackend>> &backends);
+    ~EditorCore() override;
+
+    // The start of a run: the attached bridges listed, the categories, the
+    // settings folder and its files, the run's log file.
+    void start();
+    // The end of a run: whatever runs is stopped, and the pedal is told
+    // Live OFF.
+    void close();
+
+    Clock &clock() { return m_clock; }
+    UserDialogs &dialogs() { return m_dialogs; }
+    Platform &platform() { return m_platform; }
+    QString websiteBase() const { return m_options.websiteBase; }
+    RunState &state() { return m_session.state(); }
+
+    DiagnosticLog &log() { return m_log; }
+    SettingsFolder &folder() { return m_folder; }
+    RunLogFile &runLog() { return m_runLog; }
+    EditorActions &actions() { return m_actions; }
+    UsbSerialTransport &transport() { return m_transport; }
+    PedalSession &session() { return m_session; }
+    Catalogue &catalogue() { return m_catalogue; }
+    ParameterModel &parameters() { return m_parameters; }
+    PedalMessages &messages() { return m_messages; }
+    EepromTools &eeprom() { return m_eeprom; }
+    PedalSettings &settings() { return m_settings; }
+    ImpulseResponseLoader &impulseResponses() { return m_impulseResponses; }
+    EffectBrowser &browser() { return m_browser; }
+    UploadController &upload() { return m_upload; }
+    StoredEffectController &storedEffect() { return m_storedEffect; }
+    LinkController &link() { return m_link; }
+    PresetStore &presets() { return m_presets; }
+    BootloaderEntry &bootloaderEntry() { return m_bootloaderEntry; }
+    FirmwareFlasher &flasher() { return m_flasher; }
+    VersionCheck &versionCheck() { return m_versionCheck; }
+
+private:
+    Clock &m_clock;
+    UserDialogs &m_dialogs;
+    Platform &m_platform;
+    Options m_options;
+
+    DiagnosticLog m_log;
+    SettingsFolder m_folder;
+    RunLogFile m_runLog;
+    EditorActions m_actions;
+    UsbSerialTransport m_transport;
+    PedalSession m_session;
+    Catalogue m_catalogue;
+    ParameterModel m_parameters;
+    PedalMessages m_messages;
+    EepromTools m_eeprom;
+    PedalSettings m_settings;
+    ImpulseResponseLoader m_impulseResponses;
+    EffectBrowser m_browser;
+    UploadController m_upload;
+    StoredEffectController m_storedEffect;
+    LinkController m_link;
+    PresetStore m_presets;
+    BootloaderEntry m_bootloaderEntry;
+    FirmwareFlasher m_flasher;
+    VersionCheck m_versionCheck;
+};

@@ -1,0 +1,502 @@
+#include "MainWindow.h"
+
+#include "Looks.h"
+#include "core/ui/ToggleSwitch.h"
+#include "core/Platform.h"
+#include "shell/EditorCore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+QFont controlFont()
+{
+    // Arial 11, or its metric twin where Arial is not installed (the size is
+    // in device-independent pixels, as the design gives it).
+    QFont f;
+    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(12);
+    return f;
+}
+
+template <typename W>
+W *place(W *w, int x, int y, int width, int height)
+{
+    w->setGeometry(x, y, width, height);
+    return w;
+}
+
+// The commands that start an exchange with the pedal: held off while one runs.
+bool startsExchange(EditorActions::Action action)
+{
+    switch (action) {
+    case EditorActions::Upload:
+    case EditorActions::GetStoredEffect:
+    case EditorActions::Request:
+    case EditorActions::Assign:
+    case EditorActions::StoreSettings:
+    case EditorActions::SaveConfiguration:
+    case EditorActions::Scan:
+    case EditorActions::Unlink:
+    case EditorActions::UpgradeMode:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+MainWindow::MainWindow(EditorCore &core, Looks &looks, QWidget *parent) : QWidget(parent), m_core(core), m_looks(looks)
+{
+    setObjectName(QStringLiteral("TformMain"));
+    setWindowTitle(QStringLiteral("Strell X Editor"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(400, 392);
+    buildControls();
+    buildMenus();
+    bindControllers();
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow()
+{
+    qApp->removeEventFilter(this);
+}
+
+void MainWindow::buildControls()
+{
+    const QFont font = controlFont();
+    auto button = [&](const char *name, const QString &text, int x, int y, int w, int h) {
+        auto *b = place(new QPushButton(text, this), x, y, w, h);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFont(font);
+        return b;
+    };
+    auto label = [&](const char *name, const QString &text, int x, int y, int w, int h) {
+        auto *l = place(new QLabel(text, this), x, y, w, h);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setFont(font);
+        return l;
+    };
+
+    m_deviceName = label("lblDeviceName", QString(), 9, 39, 174, 17);
+    m_upload = button("btnUpload", QStringLiteral("Upload Selected Effect"), 7, 70, 168, 36);
+    m_status = label("lblStatus", QString(), 7, 105, 174, 17);
+    m_getStoredEffect = button("btnOpenEffect", QStringLiteral("Get FX Stored on Pedal"), 8, 132, 168, 25);
+    m_request = button("btnRequest", QStringLiteral("Request Settings from Pedal"), 8, 165, 169, 25);
+    m_assign = button("btnAssign", QStringLiteral("Assign"), 9, 198, 168, 25);
+    m_storeSettings = button("btnStoreSettingsOnPedal", QStringLiteral("Store Settings On Pedal"), 9, 231, 169, 25);
+
+    // A container: the radio buttons inside are enabled only while it is.
+    m_bankGroup = place(new QGroupBox(QStringLiteral("FX Bank"), this), 9, 264, 110, 84);
+    m_bankGroup->setObjectName(QStringLiteral("lblBankNum"));
+    m_bankGroup->setFlat(true);
+    m_bankGroup->setFont(font);
+    const QStringList bankNames{QStringLiteral("Bank I"), QStringLiteral("Bank II"), QStringLiteral("Bank III")};
+    for (int b = 0; b < 3; ++b) {
+        m_banks[size_t(b)] = place(new QRadioButton(bankNames.at(b), m_bankGroup), 0, 16 + 22 * b, 100, 20);
+        m_banks[size_t(b)]->setObjectName(QStringLiteral("rdbtnBank%1").arg(b + 1));
+        m_banks[size_t(b)]->setFont(font);
+    }
+
+    m_liveGroup = place(new QGroupBox(QStringLiteral("Live OFF"), this), 128, 269, 60, 40);
+    m_liveGroup->setObjectName(QStringLiteral("lblLive"));
+    m_liveGroup->setFlat(true);
+    m_liveGroup->setFont(font);
+    m_live = place(new ToggleSwitch(m_liveGroup), 1, 16, 48, 22);
+    m_live->setObjectName(QStringLiteral("swLive"));
+
+    m_categories = place(new QListWidget(this), 191, 28, 200, 137);
+    m_categories->setObjectName(QStringLiteral("lstCategory"));
+    m_effects = place(new QListWidget(this), 191, 173, 200, 211);
+    m_effects->setObjectName(QStringLiteral("lstEffects"));
+
+    m_effectInfo = button("btnGetFXInfo", QStringLiteral("?"), 158, 361, 25, 23);
+    m_effectInfo->setCursor(Qt::WhatsThisCursor);
+
+    // Not shown: the firmware label and the firmware-upgrade check box.
+    m_firmwareVersion = label("lblFirmwareVersion", QString(), 9, 320, 100, 17);
+    m_firmwareVersion->hide();
+    m_firmwareUpgradeMode = new QCheckBox(QStringLiteral("Firmware Upgrade Mode"), this);
+    m_firmwareUpgradeMode->setObjectName(QStringLiteral("chkFirmwareUpgradeMode"));
+    m_firmwareUpgradeMode->hide();
+}
+
+void MainWindow::buildMenus()
+{
+    m_menuBar = place(new QMenuBar(this), 0, 0, 400, 24);
+    m_menuBar->setObjectName(QStringLiteral("MenuBar1"));
+    m_menuBar->setFixedSize(400, 24); // the looks must not shrink it
+    auto topMenu = [this](const char *name, const QString &title) {
+        QMenu *m = m_menuBar->addMenu(title);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    auto subMenu = [](QMenu *parentMenu, const char *name, const QString &title) {
+        QMenu *m = parentMenu->addMenu(title);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    auto item = [](QMenu *m, const char *name, const QString &text) {
+        QAction *a = m->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+
+    QMenu *file = topMenu("menuFile", QStringLiteral("File"));
+    m_loadConfiguration = item(file, "menuLoadConfiguration", QStringLiteral("Load Configuration"));
+    m_saveConfiguration = item(file, "menuSaveConfiguration", QStringLiteral("Save Configuration"));
+    m_loadIR = item(file, "menuLoadIR", QStringLiteral("Load IR"));
+
+    QMenu *connection = topMenu("menuConnection", QStringLiteral("Connection"));
+    m_scan = item(connection, "menuScan", QStringLiteral("Scan and Link"));
+    m_unlink = item(connection, "menuDisconnect", QStringLiteral("Unlink"));
+
+    QMenu *settings = topMenu("menuSettings", QStringLiteral("Settings"));
+    m_lookMenu = subMenu(settings, "menuLook", QStringLiteral("Look"));
+    m_midiMenu = subMenu(settings, "menuMIDI", QStringLiteral("MIDI"));
+    m_midiChannelMenu = subMenu(m_midiMenu, "menuMIDIchannel", QStringLiteral("Channel"));
+    m_modeMenu = subMenu(settings, "menuMode", QStringLiteral("Mode"));
+    m_presetMode = item(m_modeMenu, "menuModePreset", QStringLiteral("Preset Mode"));
+    m_bankMode = item(m_modeMenu, "menuModeBank", QStringLiteral("FX Bank Mode"));
+    m_presetMode->setCheckable(true);
+    m_bankMode->setCheckable(true);
+
+    QMenu *firmware = topMenu("menuFirmwareUpgrade", QStringLiteral("Firmware Upgrade"));
+    m_upgradeMode = item(firmware, "menuFirmwareUpgradeMode", QStringLiteral("Upgrade Mode"));
+    m_upgradeMode->setCheckable(true);
+    m_startFirmwareUpgrade = item(firmware, "menuStartFirmwareUpgrade", QStringLiteral("Start Firmware Upgrade"));
+    m_eraseSettings = item(firmware, "menuEraseSettings", QStringLiteral("Erase Settings"));
+
+    QMenu *info = topMenu("menuInfo", QStringLiteral("Info"));
+    m_support = item(info, "menuSupport", QStringLiteral("Support"));
+    m_editorVersion = item(info, "menuAppVersion", QStringLiteral("Editor Version: "));
+    m_editorVersion->setEnabled(false);
+    m_firmwareVersionItem = item(info, "menuFirmwareVersion", QStringLiteral("Firmware Version:"));
+    m_firmwareVersionItem->setEnabled(false);
+    m_newVersion = item(info, "menuNewAppVersion", QStringLiteral("New version available:"));
+    m_newVersion->setEnabled(false);
+    m_serialNumbers = item(info, "menuSerialNumber", QStringLiteral("Device Serial: "));
+    m_updateNow = item(info, "menuUpdateNow", QStringLiteral("Update Now"));
+    m_showUpdateMessage = item(info, "menuShowUpdateMsg", QStringLiteral("Show Update Message"));
+    m_showUpdateMessage->setCheckable(true);
+
+    // The looks on offer: 0 to 6 (7 is kept for style.txt written by hand).
+    for (int i = 0; i < Looks::OfferedLooks; ++i) {
+        QAction *look = m_lookMenu->addAction(QString::number(i));
+        look->setObjectName(QStringLiteral("lookMenuItem%1").arg(i));
+        connect(look, &QAction::triggered, this, [this, i] { m_looks.choose(i); });
+    }
+    // The MIDI channel items: "OMNI", then "1" to "16".
+    for (int c = 0; c < int(m_midiChannels.size()); ++c) {
+        QAction *channel = m_midiChannelMenu->addAction(PedalSettings::midiChannelCaption(c));
+        channel->setObjectName(QStringLiteral("midiChannel%1").arg(c));
+        channel->setCheckable(true);
+        m_midiChannels[size_t(c)] = channel;
+        connect(channel, &QAction::triggered, this, [this, c] {
+            // The marks show what the pedal reported, so a click leaves them.
+            showMidiMarks();
+            m_core.settings().chooseMidiChannel(c);
+        });
+    }
+}
+
+void MainWindow::bindControllers()
+{
+    EditorCore &core = m_core;
+    EditorActions &actions = core.actions();
+
+    // --- buttons
+    connect(m_upload, &QPushButton::clicked, this, [&core] { core.upload().upload(); });
+    connect(m_getStoredEffect, &QPushButton::clicked, this, [&core] { core.storedEffect().getEffectFromPedal(); });
+    connect(m_request, &QPushButton::clicked, this, [&core] { core.settings().requestSettings(); });
+    connect(m_assign, &QPushButton::clicked, this, [&core] { core.parameters().assign(); });
+    connect(m_storeSettings, &QPushButton::clicked, this, [&core] { core.settings().storeSettings(); });
+    connect(m_effectInfo, &QPushButton::clicked, this, &MainWindow::effectInfoRequested);
+
+    // --- menus
+    connect(m_loadConfiguration, &QAction::triggered, this, [&core] { core.presets().load(); });
+    connect(m_saveConfiguration, &QAction::triggered, this, [&core] { core.presets().save(); });
+    connect(m_loadIR, &QAction::triggered, this, [&core] { core.impulseResponses().loadImpulseResponse(); });
+    connect(m_scan, &QAction::triggered, this, [&core] { core.link().scanAndLink(); });
+    connect(m_unlink, &QAction::triggered, this, [&core] { core.link().unlink(); });
+    connect(m_presetMode, &QAction::triggered, this, [this] {
+        m_core.settings().setPresetMode();
+        showModeMarks();
+    });
+    connect(m_bankMode, &QAction::triggered, this, [this] {
+        m_core.settings().setBankMode();
+        showModeMarks();
+    });
+    connect(m_upgradeMode, &QAction::triggered, this, [this] {
+        // The entry decides the mark; Qt's own flip is undone.
+        m_upgradeMode->setChecked(m_core.bootloaderEntry().isModeChecked());
+        m_core.bootloaderEntry().toggleUpgradeMode();
+    });
+    connect(m_startFirmwareUpgrade, &QAction::triggered, this, [&core] { core.bootloaderEntry().showFirmwareWindow(); });
+    connect(m_eraseSettings, &QAction::triggered, this, [&core] { core.settings().eraseSettings(); });
+    connect(m_support, &QAction::triggered, this, [&core] { core.versionCheck().openSupport(); });
+    connect(m_updateNow, &QAction::triggered, this, [&core] { core.versionCheck().launchUpdate(); });
+    connect(m_showUpdateMessage, &QAction::triggered, this,
+            [&core](bool checked) { core.versionCheck().setShowUpdateMessageAtNextStart(checked); });
+    connect(m_firmwareUpgradeMode, &QCheckBox::toggled, this,
+            [&core](bool checked) { core.bootloaderEntry().setModeFromCheckBox(checked); });
+
+    // --- lists, Live and the banks
+    connect(m_categories, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { m_core.browser().clickCategory(m_categories->row(item)); });
+    connect(m_effects, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { m_core.browser().clickEffect(m_effects->row(item)); });
+    connect(m_live, &QAbstractButton::toggled, this, [&core](bool on) { core.settings().setLive(on); });
+    for (int b = 0; b < 3; ++b)
+        connect(m_banks[size_t(b)], &QRadioButton::toggled, this, [&core, b](bool on) {
+            if (on)
+                core.settings().setBank(b);
+        });
+
+    // --- what the controllers hold
+    connect(&actions, &EditorActions::enabledChanged, this, [this](EditorActions::Action a) { showEnabled(a); });
+    connect(&actions, &EditorActions::startFirmwareUpgradeVisibleChanged, m_startFirmwareUpgrade,
+            &QAction::setVisible);
+    connect(&actions, &EditorActions::focusRequested, this, [this](EditorActions::Action a) {
+        if (a == EditorActions::Request)
+            m_request->setFocus();
+    });
+    connect(&core.session(), &PedalSession::busyChanged, this, &MainWindow::showAllEnabled);
+    connect(&core.link(), &LinkController::deviceNameChanged, m_deviceName, &QLabel::setText);
+    connect(&core.link(), &LinkController::serialNumbersChanged, m_serialNumbers, &QAction::setText);
+    connect(&core.upload(), &UploadController::statusChanged, m_status, &QLabel::setText);
+    connect(&core.storedEffect(), &StoredEffectController::firmwareTextChanged, this, [this](const QString &text) {
+        m_firmwareVersion->setText(text);
+        m_firmwareVersionItem->setText(text);
+    });
+    connect(&core.versionCheck(), &VersionCheck::newVersionTextChanged, m_newVersion, &QAction::setText);
+    connect(&core.settings(), &PedalSettings::liveChanged, this, [this](bool on) {
+        const QSignalBlocker quiet(m_live);
+        m_live->setOn(on);
+        m_liveGroup->setTitle(m_core.settings().liveText());
+    });
+    connect(&core.settings(), &PedalSettings::midiChannelChanged, this, &MainWindow::showMidiMarks);
+    connect(&core.settings(), &PedalSettings::modeChanged, this, &MainWindow::showModeMarks);
+    connect(&core.settings(), &PedalSettings::bankChanged, this, &MainWindow::showBank);
+    connect(&core.bootloaderEntry(), &BootloaderEntry::modeCheckedChanged, m_upgradeMode, &QAction::setChecked);
+    connect(&core.browser(), &EffectBrowser::categoriesChanged, this, &MainWindow::showCategories);
+    connect(&core.browser(), &EffectBrowser::currentCategoryChanged, this, [this](int row) {
+        const QSignalBlocker quiet(m_categories);
+        m_categories->setCurrentRow(row);
+        if (row < 0)
+            m_categories->clearSelection();
+    });
+    connect(&core.browser(), &EffectBrowser::rowsChanged, this, &MainWindow::showEffectRows);
+    connect(&core.browser(), &EffectBrowser::currentRowChanged, this, [this](int row) {
+        const QSignalBlocker quiet(m_effects);
+        m_effects->setCurrentRow(row);
+    });
+
+    // --- as things stand now
+    m_deviceName->setText(core.link().deviceName());
+    m_serialNumbers->setText(core.link().serialNumbers());
+    m_status->setText(core.upload().status());
+    m_editorVersion->setText(core.versionCheck().editorVersionText());
+    m_newVersion->setText(core.versionCheck().newVersionText());
+    m_firmwareVersionItem->setText(core.storedEffect().firmwareText());
+    m_showUpdateMessage->setChecked(core.versionCheck().showUpdateMessage());
+    m_upgradeMode->setChecked(core.bootloaderEntry().isModeChecked());
+    m_startFirmwareUpgrade->setVisible(actions.isStartFirmwareUpgradeVisible());
+    m_live->setOn(core.settings().isLiveOn());
+    m_liveGroup->setTitle(core.settings().liveText());
+    showCategories();
+    showEffectRows();
+    showMidiMarks();
+    showModeMarks();
+    showBank(core.settings().bank());
+    showAllEnabled();
+}
+
+void MainWindow::showEnabled(EditorActions::Action action)
+{
+    const bool enabled
+        = m_core.actions().isEnabled(action) && !(startsExchange(action) && m_core.session().isBusy());
+    switch (action) {
+    case EditorActions::Upload:
+        m_upload->setEnabled(enabled);
+        break;
+    case EditorActions::GetStoredEffect:
+        m_getStoredEffect->setEnabled(enabled);
+        break;
+    case EditorActions::Request:
+        m_request->setEnabled(enabled);
+        break;
+    case EditorActions::Assign:
+        m_assign->setEnabled(enabled);
+        break;
+    case EditorActions::StoreSettings:
+        m_storeSettings->setEnabled(enabled);
+        break;
+    case EditorActions::LoadConfiguration:
+        m_loadConfiguration->setEnabled(enabled);
+        break;
+    case EditorActions::SaveConfiguration:
+        m_saveConfiguration->setEnabled(enabled);
+        break;
+    case EditorActions::LoadIR:
+        m_loadIR->setEnabled(enabled);
+        break;
+    case EditorActions::EffectList:
+        m_effects->setEnabled(enabled);
+        break;
+    case EditorActions::CategoryList:
+        m_categories->setEnabled(enabled);
+        break;
+    case EditorActions::Midi:
+        m_midiMenu->setEnabled(enabled);
+        break;
+    case EditorActions::Mode:
+        m_modeMenu->setEnabled(enabled);
+        break;
+    case EditorActions::LiveSwitch:
+        m_live->setEnabled(enabled);
+        break;
+    case EditorActions::LiveGroup:
+        m_liveGroup->setEnabled(enabled);
+        break;
+    case EditorActions::BankGroup:
+        m_bankGroup->setEnabled(enabled);
+        break;
+    case EditorActions::EffectInfo:
+        m_effectInfo->setEnabled(enabled);
+        break;
+    case EditorActions::Scan:
+        m_scan->setEnabled(enabled);
+        break;
+    case EditorActions::Unlink:
+        m_unlink->setEnabled(enabled);
+        break;
+    case EditorActions::UpgradeMode:
+        m_upgradeMode->setEnabled(enabled);
+        break;
+    case EditorActions::StartFirmwareUpgrade:
+        m_startFirmwareUpgrade->setEnabled(enabled);
+        break;
+    case EditorActions::UpdateNow:
+        m_updateNow->setEnabled(enabled);
+        break;
+    case EditorActions::ActionCount:
+        break;
+    }
+}
+
+void MainWindow::showAllEnabled()
+{
+    for (int a = 0; a < EditorActions::ActionCount; ++a)
+        showEnabled(EditorActions::Action(a));
+    m_eraseSettings->setEnabled(!m_core.session().isBusy());
+}
+
+void MainWindow::showCategories()
+{
+    const QSignalBlocker quiet(m_categories);
+    m_categories->clear();
+    m_categories->addItems(m_core.browser().categories());
+    m_categories->setCurrentRow(m_core.browser().currentCategory());
+}
+
+void MainWindow::showEffectRows()
+{
+    const QSignalBlocker quiet(m_effects);
+    m_effects->clear();
+    for (const EffectBrowser::Row &row : m_core.browser().rows()) {
+        auto *item = new QListWidgetItem(row.name, m_effects);
+        // An effect too large for a bank is shown but cannot be chosen.
+        if (!row.enabled)
+            item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+    }
+    m_effects->setCurrentRow(m_core.browser().currentRow());
+}
+
+void MainWindow::showMidiMarks()
+{
+    const int checked = m_core.settings().checkedMidiChannel();
+    for (int c = 0; c < int(m_midiChannels.size()); ++c)
+        m_midiChannels[size_t(c)]->setChecked(c == checked);
+}
+
+void MainWindow::showModeMarks()
+{
+    m_presetMode->setChecked(m_core.settings().isPresetModeChecked());
+    m_bankMode->setChecked(m_core.settings().isBankModeChecked());
+}
+
+void MainWindow::showBank(int bank)
+{
+    for (int b = 0; b < 3; ++b) {
+        const QSignalBlocker quiet(m_banks[size_t(b)]);
+        m_banks[size_t(b)]->setAutoExclusive(false);
+        m_banks[size_t(b)]->setChecked(b == bank);
+        m_banks[size_t(b)]->setAutoExclusive(true);
+    }
+}
+
+bool MainWindow::handleConsoleKey(QKeyEvent *event)
+{
+    // Ctrl+Shift+P opens the debug console; other modifiers do not matter.
+    if (event->key() == Qt::Key_P && (event->modifiers() & Qt::ControlModifier)
+        && (event->modifiers() & Qt::ShiftModifier)) {
+        emit debugConsoleRequested();
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (!handleConsoleKey(event))
+        QWidget::keyPressEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (w && w->window() == this && w != this) {
+            if (handleConsoleKey(key))
+                return true;
+            if (watched == m_effects && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+                // The browser moves the selection; the list's own arrow
+                // handling would move it a second time.
+                if (key->key() == Qt::Key_Up)
+                    m_core.browser().moveUp();
+                else
+                    m_core.browser().moveDown();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    m_core.close();
+    event->accept();
+    // Closing the main window ends the program, whatever else is open.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this)
+            w->close();
+    m_core.platform().quit();
+}

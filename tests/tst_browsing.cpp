@@ -5,11 +5,8 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/ResourceStore.h"
-#include "editor/ui/TformFXParameters.h"
-#include "ir/ui/TformImpulseResponse.h"
-#include "shell/RunState.h"
-#include "shell/ui/TformMain.h"
-#include "shell/ui/ToggleSwitch.h"
+#include "core/ui/ToggleSwitch.h"
+#include "editor/ui/ParameterWindow.h"
 #include "sim/SimulatedBackend.h"
 
 #include <QAction>
@@ -31,7 +28,7 @@ constexpr int Gain = 0, ImpulseResponse = 5, Other = 6;
 
 // An editor with the simulated pedal attached; linked on request (the pedal
 // then holds "Analog Delay", number 5).
-struct Editor : PedalRig
+struct Editor : PedalRig<EditorFixture>
 {
     explicit Editor(bool linked = false)
     {
@@ -39,11 +36,20 @@ struct Editor : PedalRig
             link();
     }
 
+    QListWidget *categories() const { return fixture.control<QListWidget>("lstCategory"); }
+    QListWidget *effects() const { return fixture.control<QListWidget>("lstEffects"); }
+    QPushButton *button(const char *name) const { return fixture.button(name); }
+    EffectBrowser &browser() { return core().browser(); }
+    RunState &state() { return core().state(); }
+    ParameterWindow *parameterWindow() const { return fixture.app->parameterWindow(); }
+    // The effect's row clicked, without clicking its category first.
+    void clickRow(const QString &effect) { browser().clickEffect(browser().rowOf(effect)); }
+
     QStringList rows() const
     {
         QStringList names;
-        for (int i = 0; i < main->lstEffects->count(); ++i)
-            names << main->lstEffects->item(i)->text();
+        for (int i = 0; i < effects()->count(); ++i)
+            names << effects()->item(i)->text();
         return names;
     }
 };
@@ -75,13 +81,11 @@ private slots:
 void TestBrowsing::startsWithSevenCategoriesAndNoEffects()
 {
     Editor e;
-    QCOMPARE(e.main->lstCategory->count(), 7);
-    for (int c = 0; c < 7; ++c) {
-        QCOMPARE(e.main->categoryItems[size_t(c)], e.main->lstCategory->item(c));
-        QCOMPARE(e.main->lstCategory->item(c)->text(), Catalogue::categoryNames().at(c));
-    }
-    QCOMPARE(e.main->lstCategory->currentRow(), -1);
-    QCOMPARE(e.main->lstEffects->count(), 0);
+    QCOMPARE(e.categories()->count(), 7);
+    for (int c = 0; c < 7; ++c)
+        QCOMPARE(e.categories()->item(c)->text(), Catalogue::categoryNames().at(c));
+    QCOMPARE(e.categories()->currentRow(), -1);
+    QCOMPARE(e.effects()->count(), 0);
 }
 
 void TestBrowsing::categoryClick_data()
@@ -104,24 +108,24 @@ void TestBrowsing::categoryClick()
 
     Editor e;
     // Something left from an earlier category must go.
-    e.main->categoryClick(category == Gain ? Other : Gain);
+    e.browser().clickCategory(category == Gain ? Other : Gain);
     e.fixture.dialogs.reset();
-    e.main->btnOpenEffect->setEnabled(false);
+    e.core().actions().disable(EditorActions::GetStoredEffect);
 
-    // A click on the list item reaches the same handler.
-    e.main->lstCategory->itemClicked(e.main->categoryItems[size_t(category)]);
+    // A click on the list item reaches the browser.
+    emit e.categories()->itemClicked(e.categories()->item(category));
 
     QCOMPARE(e.rows(), categoryList(category));
-    QCOMPARE(e.main->lstEffects->count(), rows);
-    QCOMPARE(e.fixture.app->state.currentCategory, name);
-    for (int i = 0; i < e.main->lstEffects->count(); ++i)
-        QVERIFY(e.main->lstEffects->item(i)->flags() & Qt::ItemIsEnabled);
+    QCOMPARE(e.effects()->count(), rows);
+    QCOMPARE(e.state().currentCategory(), name);
+    for (int i = 0; i < e.effects()->count(); ++i)
+        QVERIFY(e.effects()->item(i)->flags() & Qt::ItemIsEnabled);
     if (category == ImpulseResponse) {
         QCOMPARE(e.fixture.dialogs.shown, QStringList { IrHelp });
-        QVERIFY(!e.main->btnOpenEffect->isEnabled());
+        QVERIFY(!e.button("btnOpenEffect")->isEnabled());
     } else {
         QVERIFY(e.fixture.dialogs.shown.isEmpty());
-        QVERIFY(e.main->btnOpenEffect->isEnabled());
+        QVERIFY(e.button("btnOpenEffect")->isEnabled());
     }
 }
 
@@ -134,15 +138,15 @@ void TestBrowsing::bankModeDisablesLargeEffects()
         QStringLiteral("Hall Reverb"), QStringLiteral("Basic IR Loader") };
     for (const bool bank : { true, false }) {
         Editor e;
-        e.fixture.app->state.bankMode = bank;
+        e.state().setBankMode(bank);
         QSet<QString> disabled;
         int total = 0;
         for (int c = 0; c < 7; ++c) {
-            e.main->categoryClick(c);
+            e.browser().clickCategory(c);
             QCOMPARE(e.rows(), categoryList(c));
-            total += e.main->lstEffects->count();
-            for (int i = 0; i < e.main->lstEffects->count(); ++i) {
-                QListWidgetItem *item = e.main->lstEffects->item(i);
+            total += e.effects()->count();
+            for (int i = 0; i < e.effects()->count(); ++i) {
+                QListWidgetItem *item = e.effects()->item(i);
                 if (!(item->flags() & Qt::ItemIsEnabled)) {
                     disabled.insert(item->text());
                     QVERIFY(!(item->flags() & Qt::ItemIsSelectable));
@@ -150,7 +154,7 @@ void TestBrowsing::bankModeDisablesLargeEffects()
             }
         }
         QCOMPARE(total, 55);
-        const QStringList log = e.fixture.app->log.lines();
+        const QStringList log = e.fixture.log().lines();
         if (bank) {
             QCOMPARE(disabled, large);
             for (const QString &name : large)
@@ -168,51 +172,51 @@ void TestBrowsing::bankModeDisablesLargeEffects()
 void TestBrowsing::arrowKeys()
 {
     Editor e;
-    e.main->categoryClick(Other);
-    QListWidget *list = e.main->lstEffects;
+    e.browser().clickCategory(Other);
+    QListWidget *list = e.effects();
     const int last = list->count() - 1;
-    const QString selectedBefore = e.fixture.app->state.selectedEffectName;
+    const QString selectedBefore = e.state().selectedEffectName();
 
     list->setCurrentRow(0);
-    e.main->move_up_or_down(Qt::Key_Up);
+    e.browser().moveUp();
     QCOMPARE(list->currentRow(), 0);
-    e.main->move_up_or_down(Qt::Key_Down);
+    e.browser().moveDown();
     QCOMPARE(list->currentRow(), 1);
 
     list->setCurrentRow(last);
-    e.main->move_up_or_down(Qt::Key_Down);
+    e.browser().moveDown();
     QCOMPARE(list->currentRow(), last);
-    e.main->move_up_or_down(Qt::Key_Up);
+    e.browser().moveUp();
     QCOMPARE(list->currentRow(), last - 1);
 
-    // Other keys do nothing and are not logged.
-    e.main->move_up_or_down(Qt::Key_Left);
-    QCOMPARE(list->currentRow(), last - 1);
+    // Other keys leave the browser alone and are not logged.
+    QTest::keyClick(list, Qt::Key_Left);
+    QCOMPARE(e.browser().currentRow(), list->currentRow());
 
-    const QStringList log = e.fixture.app->log.lines();
+    const QStringList log = e.fixture.log().lines();
     QCOMPARE(log.filter(QStringLiteral("arrow")),
         (QStringList { QStringLiteral("arrow up pressed"), QStringLiteral("arrow down pressed"),
             QStringLiteral("arrow down pressed"), QStringLiteral("arrow up pressed") }));
     // Moving the selection does not select the effect.
-    QCOMPARE(e.fixture.app->state.selectedEffectName, selectedBefore);
-    QVERIFY(!e.fixture.app->fxParameters->isVisible());
+    QCOMPARE(e.state().selectedEffectName(), selectedBefore);
+    QVERIFY(!e.parameterWindow()->isVisible());
 }
 
 void TestBrowsing::realMouseAndKeys()
 {
     Editor e;
-    QVERIFY(QTest::qWaitForWindowExposed(e.main));
-    QListWidget *list = e.main->lstEffects;
-    QListWidget *categories = e.main->lstCategory;
+    QVERIFY(QTest::qWaitForWindowExposed(e.fixture.app->mainWindow()));
+    QListWidget *list = e.effects();
+    QListWidget *categories = e.categories();
 
     const QRect categoryRect = categories->visualItemRect(categories->item(Gain));
     QTest::mouseClick(categories->viewport(), Qt::LeftButton, {}, categoryRect.center());
-    QCOMPARE(e.fixture.app->state.currentCategory, QStringLiteral("Gain"));
+    QCOMPARE(e.state().currentCategory(), QStringLiteral("Gain"));
 
     QListWidgetItem *second = list->item(1);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(second).center());
-    QCOMPARE(e.fixture.app->state.selectedEffectName, second->text());
-    QVERIFY(e.fixture.app->log.contains(QStringLiteral("efx index :1")));
+    QCOMPARE(e.state().selectedEffectName(), second->text());
+    QVERIFY(e.fixture.log().contains(QStringLiteral("efx index :1")));
 
     // One key press moves one row, however many handlers see it.
     QTest::keyClick(list, Qt::Key_Down);
@@ -220,13 +224,15 @@ void TestBrowsing::realMouseAndKeys()
     QTest::keyClick(list, Qt::Key_Up);
     QTest::keyClick(list, Qt::Key_Up);
     QCOMPARE(list->currentRow(), 0);
-    QCOMPARE(e.fixture.app->state.selectedEffectName, second->text());
+    QCOMPARE(e.state().selectedEffectName(), second->text());
 }
 
 void TestBrowsing::effectClickSwitchesLiveOffFirst()
 {
     Editor e(true);
-    e.main->swLive->setOn(true);
+    auto *live = e.fixture.control<ToggleSwitch>("swLive");
+    auto *liveLabel = e.fixture.control<QGroupBox>("lblLive");
+    live->setOn(true);
     e.fixture.run(10);
     e.sim->bridge().advance();
     QVERIFY(e.sim->pedal().liveMode());
@@ -241,48 +247,49 @@ void TestBrowsing::effectClickSwitchesLiveOffFirst()
     for (const SimulatedBridge::WriteCall &call : calls)
         liveMessages += call.bytes.startsWith('\x0A') ? 1 : 0;
     QCOMPARE(liveMessages, 1);
-    QVERIFY(!e.main->swLive->isOn());
-    QCOMPARE(e.main->lblLive->title(), QStringLiteral("Live OFF"));
-    QVERIFY(!e.main->lblLive->isEnabled());
+    QVERIFY(!live->isOn());
+    QCOMPARE(liveLabel->title(), QStringLiteral("Live OFF"));
+    QVERIFY(!liveLabel->isEnabled());
     e.fixture.run(10);
     e.sim->bridge().advance();
     QVERIFY(!e.sim->pedal().liveMode());
 
     // Without a link nothing is sent, but the label is still disabled.
     Editor offline;
-    offline.main->lblLive->setEnabled(true);
+    offline.core().actions().enable(EditorActions::LiveGroup);
     offline.click(Gain, QStringLiteral("Velvet Boost"));
     QVERIFY(offline.sim->writeCalls().isEmpty());
-    QVERIFY(!offline.main->lblLive->isEnabled());
+    QVERIFY(!offline.fixture.control<QGroupBox>("lblLive")->isEnabled());
 }
 
 void TestBrowsing::storedAndOtherEffects()
 {
     Editor e(true);
-    RunState &s = e.fixture.app->state;
-    QCOMPARE(s.storedEffectName, QStringLiteral("Analog Delay"));
+    RunState &s = e.state();
+    QCOMPARE(s.storedEffectName(), QStringLiteral("Analog Delay"));
 
-    e.main->btnAssign->setEnabled(true);
-    e.main->btnStoreSettingsOnPedal->setEnabled(true);
+    e.core().actions().enable(EditorActions::Assign);
+    e.core().actions().enable(EditorActions::StoreSettings);
     e.click(Other, QStringLiteral("Hall Reverb"));
-    QCOMPARE(s.selectedEffectName, QStringLiteral("Hall Reverb"));
-    QVERIFY(!s.storedEffectSelected);
-    QVERIFY(!e.main->btnRequest->isEnabled());
-    QVERIFY(!e.main->btnAssign->isEnabled());
-    QVERIFY(!e.main->btnStoreSettingsOnPedal->isEnabled());
-    QVERIFY(e.main->btnUpload->isEnabled());
-    QVERIFY(e.main->btnOpenEffect->isEnabled());
-    QVERIFY(e.main->btnGetFXInfo->isEnabled());
-    QVERIFY(e.fixture.app->fxParameters->isVisible());
-    QCOMPARE(e.fixture.app->fxParameters->windowTitle(), QStringLiteral("Hall Reverb"));
-    QCOMPARE(e.fixture.app->fxParameters->width(), 420);
-    QCOMPARE(e.fixture.app->fxParameters->height(), e.fixture.app->fxParameters->windowHeight());
+    QCOMPARE(s.selectedEffectName(), QStringLiteral("Hall Reverb"));
+    QVERIFY(!s.storedEffectSelected());
+    QVERIFY(!e.button("btnRequest")->isEnabled());
+    QVERIFY(!e.button("btnAssign")->isEnabled());
+    QVERIFY(!e.button("btnStoreSettingsOnPedal")->isEnabled());
+    QVERIFY(e.button("btnUpload")->isEnabled());
+    QVERIFY(e.button("btnOpenEffect")->isEnabled());
+    QVERIFY(e.button("btnGetFXInfo")->isEnabled());
+    ParameterWindow *w = e.parameterWindow();
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Hall Reverb"));
+    QCOMPARE(w->width(), 420);
+    QCOMPARE(w->height(), e.core().parameters().windowHeight());
 
     e.click(Other, QStringLiteral("Analog Delay"));
-    QVERIFY(s.storedEffectSelected);
-    QVERIFY(e.main->btnRequest->isEnabled());
-    QCOMPARE(e.fixture.app->fxParameters->windowTitle(), QStringLiteral("Analog Delay"));
-    const QStringList log = e.fixture.app->log.lines();
+    QVERIFY(s.storedEffectSelected());
+    QVERIFY(e.button("btnRequest")->isEnabled());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Analog Delay"));
+    const QStringList log = e.fixture.log().lines();
     QVERIFY(log.contains(QStringLiteral("efx index :0")));
     QVERIFY(log.contains(QStringLiteral("selected effect name: Analog Delay")));
     // Selecting sends nothing to the pedal.
@@ -292,54 +299,54 @@ void TestBrowsing::storedAndOtherEffects()
 void TestBrowsing::loadIrOnlyForImpulseResponseCategory()
 {
     Editor e;
+    QAction *loadIR = e.fixture.action("menuLoadIR");
     e.click(ImpulseResponse, QStringLiteral("Basic IR Loader"));
-    QVERIFY(e.main->menuLoadIR->isEnabled());
+    QVERIFY(loadIR->isEnabled());
     e.click(Gain, QStringLiteral("Velvet Boost"));
-    QVERIFY(!e.main->menuLoadIR->isEnabled());
+    QVERIFY(!loadIR->isEnabled());
     // The last clicked category counts, not the effect.
-    e.main->categoryClick(ImpulseResponse);
-    e.main->categoryClick(Other);
-    e.main->effetto_cliccato(e.row(QStringLiteral("Analog Delay")));
-    QVERIFY(!e.main->menuLoadIR->isEnabled());
+    e.browser().clickCategory(ImpulseResponse);
+    e.browser().clickCategory(Other);
+    e.clickRow(QStringLiteral("Analog Delay"));
+    QVERIFY(!loadIR->isEnabled());
 }
 
 void TestBrowsing::bankModeRefusesLargeEffect()
 {
     Editor e;
-    RunState &s = e.fixture.app->state;
-    s.bankMode = true;
+    RunState &s = e.state();
+    s.setBankMode(true);
     e.click(Gain, QStringLiteral("Velvet Boost"));
-    QVERIFY(e.fixture.app->fxParameters->isVisible());
-    e.main->btnStoreSettingsOnPedal->setEnabled(true);
+    QVERIFY(e.parameterWindow()->isVisible());
+    e.core().actions().enable(EditorActions::StoreSettings);
     e.fixture.dialogs.reset();
 
-    e.main->categoryClick(ImpulseResponse);
+    e.browser().clickCategory(ImpulseResponse);
     e.fixture.dialogs.reset();
-    e.main->effetto_cliccato(e.row(QStringLiteral("Basic IR Loader")));
+    e.clickRow(QStringLiteral("Basic IR Loader"));
 
     QCOMPARE(e.fixture.dialogs.shown, QStringList { QStringLiteral("This effect is not available in Bank Mode") });
-    QCOMPARE(s.selectedEffectName, QStringLiteral("Velvet Boost"));
-    QVERIFY(!e.main->btnUpload->isEnabled());
-    QVERIFY(!e.main->btnStoreSettingsOnPedal->isEnabled());
-    QVERIFY(!e.fixture.app->fxParameters->isVisible());
-    QVERIFY(!e.fixture.app->log.contains(QStringLiteral("selected effect name: Basic IR Loader")));
+    QCOMPARE(s.selectedEffectName(), QStringLiteral("Velvet Boost"));
+    QVERIFY(!e.button("btnUpload")->isEnabled());
+    QVERIFY(!e.button("btnStoreSettingsOnPedal")->isEnabled());
+    QVERIFY(!e.parameterWindow()->isVisible());
+    QVERIFY(!e.fixture.log().contains(QStringLiteral("selected effect name: Basic IR Loader")));
 }
 
 void TestBrowsing::selectionDiscardsForeignImpulseResponse()
 {
     Editor e;
     e.click(ImpulseResponse, QStringLiteral("Basic IR Loader"));
-    TformImpulseResponse *ir = e.fixture.app->impulseResponse;
-    ir->irEffectName = QStringLiteral("Basic IR Loader");
-    ir->irEffectImage = QStringLiteral("00AB");
+    ImpulseResponseLoader &ir = e.core().impulseResponses();
+    ir.setImage(QStringLiteral("Basic IR Loader"), QStringLiteral("00AB"));
 
     // Clicking the same effect again keeps the merged image.
-    e.main->effetto_cliccato(e.row(QStringLiteral("Basic IR Loader")));
-    QCOMPARE(ir->irEffectImage, QStringLiteral("00AB"));
+    e.clickRow(QStringLiteral("Basic IR Loader"));
+    QCOMPARE(ir.image(), QStringLiteral("00AB"));
 
-    e.main->effetto_cliccato(e.row(QStringLiteral("Zarp + IR Loader")));
-    QVERIFY(ir->irEffectImage.isEmpty());
-    QVERIFY(ir->irEffectName.isEmpty());
+    e.clickRow(QStringLiteral("Zarp + IR Loader"));
+    QVERIFY(ir.image().isEmpty());
+    QVERIFY(ir.effectName().isEmpty());
 }
 
 QTEST_MAIN(TestBrowsing)

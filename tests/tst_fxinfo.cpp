@@ -2,16 +2,24 @@
 // parameter window, and the web view that shows the page.
 #include "support/EditorFixture.h"
 
-#include "catalogue/ui/tformFXInfo.h"
-#include "editor/ui/TformFXParameters.h"
-#include "shell/ui/TformMain.h"
+#include "browsing/ui/EffectInfoWindow.h"
+#include "editor/ui/ParameterWindow.h"
 
+#include <QListWidget>
+#include <QPushButton>
 #include <QWebEngineView>
 #include <QtTest>
 
 namespace {
 const QString Base = QStringLiteral("http://127.0.0.1:9");
+
+EditorCore::Options options()
+{
+    EditorCore::Options o = EditorFixture::testOptions();
+    o.websiteBase = Base;
+    return o;
 }
+} // namespace
 
 class TestFxInfo : public QObject
 {
@@ -40,77 +48,80 @@ void TestFxInfo::pageAddress()
 {
     QFETCH(QString, name);
     QFETCH(QString, address);
-    EditorFixture fx({}, Base);
+    EditorFixture fx({}, options());
     fx.start();
-    fx.app->state.selectedEffectName = name;
-    QCOMPARE(fx.app->fxInfo->pageAddress(), address);
+    fx.core().state().setSelectedEffectName(name);
+    QCOMPARE(fx.app->effectInfoWindow()->pageAddress(), address);
 }
 
 void TestFxInfo::webViewWaitsForFirstShow()
 {
-    EditorFixture fx({}, Base);
+    EditorFixture fx({}, options());
     fx.start();
-    QVERIFY(!fx.app->fxInfo->isVisible());
-    QVERIFY(fx.app->fxInfo->WebBrowser1 == nullptr);
-    QVERIFY(!fx.app->main->btnGetFXInfo->isEnabled());
+    QVERIFY(!fx.app->effectInfoWindow()->isVisible());
+    QVERIFY(fx.app->effectInfoWindow()->webView() == nullptr);
+    QVERIFY(!fx.button("btnGetFXInfo")->isEnabled());
 }
 
 void TestFxInfo::showDescriptionPlacesCaptionsAndLoads()
 {
-    EditorFixture fx({}, Base);
+    EditorFixture fx({}, options());
     fx.start();
-    tformFXInfo *info = fx.app->fxInfo;
-    fx.app->fxParameters->setGeometry(420, 40, 373, 480);
-    fx.app->state.selectedEffectName = QStringLiteral("Chorus + Vibrato");
+    EffectInfoWindow *info = fx.app->effectInfoWindow();
+    fx.app->parameterWindow()->setGeometry(420, 40, 373, 480);
+    fx.core().state().setSelectedEffectName(QStringLiteral("Chorus + Vibrato"));
 
-    fx.app->main->btnGetFXInfoClick();
+    // The "?" button is disabled until an effect is clicked; its click asks
+    // for the page.
+    fx.button("btnGetFXInfo")->setEnabled(true);
+    fx.button("btnGetFXInfo")->click();
 
     QVERIFY(info->isVisible());
     QCOMPARE(info->windowTitle(), QStringLiteral("Chorus + Vibrato"));
     QCOMPARE(info->frameGeometry().topLeft(), QPoint(420 + 373, 40));
     QCOMPARE(info->size(), QSize(612, 640));
-    QVERIFY(info->WebBrowser1);
-    QCOMPARE(info->WebBrowser1->geometry(), QRect(8, 8, 596, 627));
+    QVERIFY(info->webView());
+    QCOMPARE(info->webView()->geometry(), QRect(8, 8, 596, 627));
     const QString address = Base + QStringLiteral("/download/strellx/fxinfo/Chorus + Vibrato-info.html");
     QCOMPARE(info->lastAddress(), address);
     // The view gets the name as displayed; only the blanks are encoded on the wire.
-    QCOMPARE(info->WebBrowser1->url(), QUrl(address));
-    QCOMPARE(info->WebBrowser1->url().toString(QUrl::FullyEncoded),
+    QCOMPARE(info->webView()->url(), QUrl(address));
+    QCOMPARE(info->webView()->url().toString(QUrl::FullyEncoded),
         Base + QStringLiteral("/download/strellx/fxinfo/Chorus%20+%20Vibrato-info.html"));
 
     // Shown again for another effect after the parameter window moved: the
     // same view, the new page, the new place.
-    QWebEngineView *view = info->WebBrowser1;
-    fx.app->fxParameters->setGeometry(300, 100, 373, 355);
-    fx.app->state.selectedEffectName = QStringLiteral("Fuzz+Oct");
-    info->showDescription();
+    QWebEngineView *view = info->webView();
+    fx.app->parameterWindow()->setGeometry(300, 100, 373, 355);
+    fx.core().state().setSelectedEffectName(QStringLiteral("Fuzz+Oct"));
+    info->showDescription(fx.app->parameterWindow()->frameGeometry());
     QVERIFY(info->isVisible());
     QCOMPARE(info->windowTitle(), QStringLiteral("Fuzz+Oct"));
     QCOMPARE(info->frameGeometry().topLeft(), QPoint(300 + 373, 100));
-    QCOMPARE(info->WebBrowser1, view);
+    QCOMPARE(info->webView(), view);
     QCOMPARE(info->lastAddress(), Base + QStringLiteral("/download/strellx/fxinfo/Fuzz+Oct-info.html"));
-    QCOMPARE(info->WebBrowser1->url(), QUrl(info->lastAddress()));
+    QCOMPARE(info->webView()->url(), QUrl(info->lastAddress()));
 }
 
 void TestFxInfo::effectClickRefreshesOpenWindow()
 {
-    EditorFixture fx({}, Base);
+    EditorFixture fx({}, options());
     fx.start();
-    TformMain *main = fx.app->main;
-    tformFXInfo *info = fx.app->fxInfo;
+    EffectInfoWindow *info = fx.app->effectInfoWindow();
+    EffectBrowser &browser = fx.core().browser();
 
     auto clickEffect = [&](const QString &name) {
-        const auto found = main->lstEffects->findItems(name, Qt::MatchExactly);
-        QVERIFY2(found.size() == 1, qPrintable(name));
-        main->effetto_cliccato(found.first());
+        const int row = browser.rowOf(name);
+        QVERIFY2(row >= 0, qPrintable(name));
+        browser.clickEffect(row);
     };
 
-    main->categoryClick(1); // Modulation
+    browser.clickCategory(1); // Modulation
     clickEffect(QStringLiteral("Tap Tremolo"));
-    QVERIFY(main->btnGetFXInfo->isEnabled());
+    QVERIFY(fx.button("btnGetFXInfo")->isEnabled());
     QVERIFY(!info->isVisible()); // an effect click alone opens no page
 
-    QTest::mouseClick(main->btnGetFXInfo, Qt::LeftButton);
+    QTest::mouseClick(fx.button("btnGetFXInfo"), Qt::LeftButton);
     QVERIFY(info->isVisible());
     QCOMPARE(info->windowTitle(), QStringLiteral("Tap Tremolo"));
 
@@ -118,7 +129,7 @@ void TestFxInfo::effectClickRefreshesOpenWindow()
     QVERIFY(info->isVisible());
     QCOMPARE(info->windowTitle(), QStringLiteral("Chorus + Vibrato"));
     QCOMPARE(info->lastAddress(), Base + QStringLiteral("/download/strellx/fxinfo/Chorus + Vibrato-info.html"));
-    const QRect parameters = fx.app->fxParameters->frameGeometry();
+    const QRect parameters = fx.app->parameterWindow()->frameGeometry();
     QCOMPARE(info->frameGeometry().topLeft(), QPoint(parameters.x() + parameters.width(), parameters.y()));
 
     // Closed by the user: later clicks leave it closed.

@@ -1,19 +1,20 @@
-// Finding, linking and unlinking bridges, and the link's bootloader branch.
-#include "support/EditorFixture.h"
+// Finding, linking and unlinking bridges, the link's bootloader branch, and
+// a pedal that goes away while linked.
+#include "support/CoreFixture.h"
 #include "support/FakeBackend.h"
 
-#include "link/D2XXUnit.h"
-#include "shell/ui/TformMain.h"
 #include "sim/SimulatedBackend.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
 // A bridge whose pedal says it holds no effect, on firmware 4.
-std::shared_ptr<FakeDevice> addEmptyPedal(FakeBackend &backend, const QByteArray &serial)
+std::shared_ptr<FakeDevice> addEmptyPedal(FakeBackend &backend, const QByteArray &serial,
+                                          const QByteArray &description = "FT230X Basic UART")
 {
-    auto device = backend.add(serial);
+    auto device = backend.add(serial, description);
     FakeDevice *d = device.get();
     device->onWrite = [d](const QByteArray &bytes) {
         if (bytes == QByteArray::fromHex("0600"))
@@ -31,63 +32,59 @@ class TestLink : public QObject
 private slots:
     void productNameAtStartDescriptionAfterLink()
     {
-        EditorFixture fx;
+        CoreFixture fx;
         auto sim = std::make_shared<SimulatedBackend>(fx.clock);
         sim->pedal().setStoredEffect(5, 3);
         sim->pedal().setFirmwareVersion(4);
-        fx.backends.push_back(sim);
-        fx.app = std::make_unique<EditorApp>(fx.clock, fx.dialogs, fx.platform, fx.backends, QString());
+        EditorCore &core = fx.core();
+        core.transport().addBackend(sim);
         fx.start();
-        TformMain &m = *fx.app->main;
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("Strell X"));
-        QCOMPARE(m.menuSerialNumber->text(), QStringLiteral("Device Serial: SXSIM0001"));
+        EditorActions &a = core.actions();
+        QCOMPARE(core.link().deviceName(), QStringLiteral("Strell X"));
+        QCOMPARE(core.link().serialNumbers(), QStringLiteral("Device Serial: SXSIM0001"));
         QVERIFY(!sim->isOpen());
 
-        m.menuScanClick();
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("FT230X Basic UART linked"));
+        core.link().scanAndLink();
+        QVERIFY(fx.settle());
+        QCOMPARE(core.link().deviceName(), QStringLiteral("FT230X Basic UART linked"));
         QVERIFY(sim->isOpen());
-        QVERIFY(fx.app->state.pedalLinked);
-        QVERIFY(!m.menuScan->isEnabled());
-        QVERIFY(m.menuDisconnect->isEnabled());
-        QVERIFY(m.btnUpload->isEnabled());
-        QVERIFY(m.btnOpenEffect->isEnabled());
-        QVERIFY(m.menuMIDI->isEnabled());
-        QVERIFY(m.menuMode->isEnabled());
-        QVERIFY(m.menuFirmwareUpgradeMode->isEnabled());
-        QVERIFY(m.Timer_USB_read->isActive());
-        QVERIFY(fx.app->log.contains(QStringLiteral("FT device count: 1")));
-        QVERIFY(fx.app->log.contains(QStringLiteral("FT_Device_String: SXSIM0001")));
-        QVERIFY(fx.app->log.contains(QStringLiteral("serial number: SXSIM0001")));
-        QVERIFY(fx.app->log.contains(QStringLiteral("baud rate = 115200")));
-        QVERIFY(fx.app->log.contains(QStringLiteral("firmware upgrade mode: False")));
+        QVERIFY(core.state().pedalLinked());
+        QVERIFY(!a.isEnabled(EditorActions::Scan));
+        for (EditorActions::Action on : {EditorActions::Unlink, EditorActions::Upload, EditorActions::GetStoredEffect,
+                                         EditorActions::Midi, EditorActions::Mode, EditorActions::UpgradeMode})
+            QVERIFY2(a.isEnabled(on), qPrintable(QString::number(on)));
+        QVERIFY(core.session().isListening());
+        for (const char *line : {"FT device count: 1", "FT_Device_String: SXSIM0001", "serial number: SXSIM0001",
+                                 "baud rate = 115200", "firmware upgrade mode: False"})
+            QVERIFY2(fx.log().contains(QString::fromLatin1(line)), line);
         QCOMPARE(sim->bridge().hostBaud(), 115200u);
         QCOMPARE(sim->bridge().hostParity(), quint8(FT_PARITY_NONE));
         // The link asks which effect the pedal holds.
         QVERIFY(sim->hostWrites().startsWith(QByteArray::fromHex("0600")));
 
-        m.menuDisconnectClick();
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("FT230X Basic UART"));
+        core.link().unlink();
+        QVERIFY(fx.settle());
+        QCOMPARE(core.link().deviceName(), QStringLiteral("FT230X Basic UART"));
         QVERIFY(!sim->isOpen());
         QVERIFY(sim->hostWrites().endsWith(QByteArray::fromHex("0A0000")));
-        QVERIFY(m.menuScan->isEnabled());
-        QVERIFY(!m.menuDisconnect->isEnabled());
-        for (QWidget *w : {static_cast<QWidget *>(m.btnUpload), static_cast<QWidget *>(m.btnOpenEffect),
-                           static_cast<QWidget *>(m.btnRequest), static_cast<QWidget *>(m.btnAssign),
-                           static_cast<QWidget *>(m.btnStoreSettingsOnPedal), static_cast<QWidget *>(m.lblLive)})
-            QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
-        QVERIFY(!m.menuMIDI->isEnabled());
-        QVERIFY(!m.menuMode->isEnabled());
-        QVERIFY(!m.Timer_USB_read->isActive());
-        QVERIFY(fx.app->state.pedalLinked); // never cleared
+        QVERIFY(a.isEnabled(EditorActions::Scan));
+        for (EditorActions::Action off :
+             {EditorActions::Unlink, EditorActions::Upload, EditorActions::GetStoredEffect, EditorActions::Request,
+              EditorActions::Assign, EditorActions::StoreSettings, EditorActions::LiveGroup, EditorActions::Midi,
+              EditorActions::Mode})
+            QVERIFY2(!a.isEnabled(off), qPrintable(QString::number(off)));
+        QVERIFY(!core.session().isListening());
+        QVERIFY(core.state().pedalLinked()); // never cleared
     }
 
     void noDeviceFound()
     {
-        EditorFixture fx;
+        CoreFixture fx;
         fx.start();
-        fx.app->main->menuScanClick();
+        fx.core().link().scanAndLink();
+        QVERIFY(fx.settle());
         QCOMPARE(fx.dialogs.informations, QStringList{QStringLiteral("No device found")});
-        QCOMPARE(fx.app->main->lblDeviceName->text(), QStringLiteral("No device found"));
+        QCOMPARE(fx.core().link().deviceName(), QStringLiteral("No device found"));
     }
 
     void twoBridgesLinkInOrderLeavingOnlyTheLastOpen()
@@ -95,14 +92,15 @@ private slots:
         auto backend = std::make_shared<FakeBackend>();
         auto first = addEmptyPedal(*backend, "AAA");
         auto second = addEmptyPedal(*backend, "BBB");
-        EditorFixture fx({backend});
+        CoreFixture fx({backend});
         fx.start();
-        QCOMPARE(fx.app->main->menuSerialNumber->text(), QStringLiteral("Device Serial: AAABBB"));
-        fx.app->main->menuScanClick();
+        QCOMPARE(fx.core().link().serialNumbers(), QStringLiteral("Device Serial: AAABBB"));
+        fx.core().link().scanAndLink();
+        QVERIFY(fx.settle());
         QCOMPARE(backend->openedSerials, (QList<QByteArray>{"AAA", "BBB"}));
-        QVERIFY(first->closed);  // closed before the second one was opened
+        QVERIFY(first->closed); // closed before the second one was opened
         QVERIFY(!second->closed);
-        QCOMPARE(fx.app->main->lblDeviceName->text(), QStringLiteral("FT230X Basic UART linked"));
+        QCOMPARE(fx.core().link().deviceName(), QStringLiteral("FT230X Basic UART linked"));
         QVERIFY(first->written().startsWith(QByteArray::fromHex("0600")));
         QVERIFY(second->written().startsWith(QByteArray::fromHex("0600")));
     }
@@ -110,19 +108,22 @@ private slots:
     void unlinkRemovesEveryLinkedSuffixOnlyWhenClosed()
     {
         auto backend = std::make_shared<FakeBackend>();
-        auto device = addEmptyPedal(*backend, "AAA");
-        EditorFixture fx({backend});
+        auto device = addEmptyPedal(*backend, "AAA", "A linked B");
+        CoreFixture fx({backend});
         fx.start();
-        TformMain &m = *fx.app->main;
-        m.menuScanClick();
-        m.lblDeviceName->setText(QStringLiteral("A linked B linked"));
+        LinkController &link = fx.core().link();
+        link.scanAndLink();
+        QVERIFY(fx.settle());
+        QCOMPARE(link.deviceName(), QStringLiteral("A linked B linked"));
         device->closeStatus = FT_IO_ERROR;
-        m.menuDisconnectClick();
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("A linked B linked"));
-        QVERIFY(m.menuDisconnect->isEnabled());
+        link.unlink();
+        QVERIFY(fx.settle());
+        QCOMPARE(link.deviceName(), QStringLiteral("A linked B linked"));
+        QVERIFY(fx.core().actions().isEnabled(EditorActions::Unlink));
         device->closeStatus = FT_OK;
-        m.menuDisconnectClick();
-        QCOMPARE(m.lblDeviceName->text(), QStringLiteral("A B"));
+        link.unlink();
+        QVERIFY(fx.settle());
+        QCOMPARE(link.deviceName(), QStringLiteral("A B"));
     }
 
     void bootloaderBranch_data()
@@ -147,21 +148,85 @@ private slots:
             if (bytes == QByteArray::fromHex("7F") && d->parity == FT_PARITY_EVEN && !answer.isEmpty())
                 d->queue(answer);
         };
-        EditorFixture fx({backend});
+        CoreFixture fx({backend});
         fx.start();
-        TformMain &m = *fx.app->main;
-        fx.app->state.firmwareUpgradeMode = true;
-        m.menuScanClick();
+        EditorCore &core = fx.core();
+        QSignalSpy firmwareWindow(&core.bootloaderEntry(), &BootloaderEntry::firmwareWindowWanted);
+        core.state().setFirmwareUpgradeMode(true);
+        core.link().scanAndLink();
+        QVERIFY(fx.settle());
         QCOMPARE(device->written(), QByteArray::fromHex("7F"));
         QCOMPARE(device->parity, quint8(FT_PARITY_EVEN));
         QCOMPARE(device->baud, 115200u);
         QVERIFY(fx.dialogs.informations.contains(message));
-        QCOMPARE(m.menuStartFirmwareUpgrade->isVisible(), startShown);
-        QCOMPARE(m.btnUpload->isEnabled(), !startShown);
-        QVERIFY(!fx.app->state.pedalLinked);
-        QVERIFY(!m.Timer_USB_read->isActive());
-        QVERIFY(m.menuFirmwareUpgradeMode->isEnabled());
-        QVERIFY(fx.app->log.contains(QStringLiteral("received Byte: ") + QString::fromLatin1(answer.toHex().toUpper())));
+        QCOMPARE(core.actions().isStartFirmwareUpgradeVisible(), startShown);
+        QCOMPARE(core.actions().isEnabled(EditorActions::Upload), !startShown);
+        // On success the firmware upgrade window opens below the main window.
+        QCOMPARE(firmwareWindow.count(), startShown ? 1 : 0);
+        if (startShown)
+            QCOMPARE(firmwareWindow.first().first().toBool(), true);
+        QVERIFY(!core.state().pedalLinked());
+        QVERIFY(!core.session().isListening());
+        QVERIFY(core.actions().isEnabled(EditorActions::UpgradeMode));
+        QVERIFY(fx.log().contains(QStringLiteral("received Byte: ") + QString::fromLatin1(answer.toHex().toUpper())));
+    }
+
+    // The pedal unplugged while linked and idle: one message, the link over,
+    // the editor usable, and Scan and Link working again without a restart.
+    void unplugWhileIdle()
+    {
+        CoreFixture fx;
+        auto sim = std::make_shared<SimulatedBackend>(fx.clock);
+        sim->pedal().setStoredEffect(5, 3);
+        EditorCore &core = fx.core();
+        core.transport().addBackend(sim);
+        fx.start();
+        core.link().scanAndLink();
+        QVERIFY(fx.settle());
+        fx.dialogs.reset();
+
+        sim->bridge().unplug();
+        const qint64 pulled = fx.clock.nowMs();
+        QVERIFY(fx.runUntil([&] { return !fx.dialogs.shown.isEmpty(); }, 1000));
+        QVERIFY(fx.clock.nowMs() - pulled < 1000);
+        QCOMPARE(fx.dialogs.shown, QStringList{LinkController::disconnectedMessage()});
+        QCOMPARE(core.link().deviceName(), QStringLiteral("FT230X Basic UART"));
+        QVERIFY(core.actions().isEnabled(EditorActions::Scan));
+        QVERIFY(!core.actions().isEnabled(EditorActions::Upload));
+        QVERIFY(!core.session().isListening());
+        // Nothing more comes of the lost device.
+        fx.run(5000);
+        QCOMPARE(fx.dialogs.shown.size(), 1);
+
+        sim->bridge().replug();
+        fx.dialogs.reset();
+        core.link().scanAndLink();
+        QVERIFY(fx.settle());
+        QCOMPARE(core.link().deviceName(), QStringLiteral("FT230X Basic UART linked"));
+        QVERIFY(fx.dialogs.shown.isEmpty());
+        QVERIFY(core.session().isListening());
+    }
+
+    // Unplugged in the middle of an exchange: the exchange ends at once,
+    // and still only the one message.
+    void unplugDuringAnExchange()
+    {
+        CoreFixture fx;
+        auto sim = std::make_shared<SimulatedBackend>(fx.clock);
+        sim->pedal().setStoredEffect(5, 3);
+        EditorCore &core = fx.core();
+        core.transport().addBackend(sim);
+        fx.start();
+        core.link().scanAndLink();
+        QVERIFY(fx.settle());
+        fx.dialogs.reset();
+        fx.dialogs.confirmAnswers = {UserDialogs::Answer::Yes};
+        core.settings().eraseSettings(); // holds the line for 8.2 s
+        fx.run(500);
+        sim->bridge().unplug();
+        QVERIFY(fx.settle(1000));
+        fx.run(10);
+        QCOMPARE(fx.dialogs.informations, QStringList{LinkController::disconnectedMessage()});
     }
 };
 

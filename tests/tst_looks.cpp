@@ -2,11 +2,13 @@
 // windows and the slide switches.
 #include "support/EditorFixture.h"
 
-#include "shell/ui/TformMain.h"
-#include "shell/ui/TformPrint.h"
-#include "shell/ui/ToggleSwitch.h"
+#include "core/ui/ToggleSwitch.h"
+#include "shell/ui/DebugConsole.h"
+#include "shell/ui/MainWindow.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -75,14 +77,13 @@ void TestLooks::lookMenu()
 {
     EditorFixture fx;
     fx.start();
-    TformMain *main = fx.app->main;
     QStringList texts;
-    for (QAction *a : main->menuLook->actions())
+    for (QAction *a : fx.control<QMenu>("menuLook")->actions())
         texts << a->text();
     QCOMPARE(texts, (QStringList { "0", "1", "2", "3", "4", "5", "6" }));
     for (int i = 0; i < 7; ++i)
-        QCOMPARE(main->lookMenuItems[size_t(i)], main->menuLook->actions().at(i));
-    QVERIFY(main->lookMenuItems[7] == nullptr);
+        QVERIFY(fx.action(qPrintable(QStringLiteral("lookMenuItem%1").arg(i))));
+    QVERIFY(!fx.action("lookMenuItem7"));
     // Every look the menu offers, and look 7, is carried by the editor.
     for (int i = 0; i < 8; ++i)
         QVERIFY2(!lookSheet(i).isEmpty(), qPrintable(QString::number(i)));
@@ -118,34 +119,34 @@ void TestLooks::savedLook()
     }
     fx.start();
 
-    QCOMPARE(fx.app->main->appliedStyle, applied);
+    QCOMPARE(fx.app->looks().applied(), applied);
     QCOMPARE(qApp->styleSheet(), applied < 0 ? QString() : lookSheet(applied));
     // Reading never writes: the file stays as it was, or missing.
     QCOMPARE(readFile(styleFile(fx)), content);
     QVERIFY(fx.dialogs.informations.isEmpty());
     // The rest of the start still ran.
-    QVERIFY(fx.app->main->isVisible());
-    QCOMPARE(fx.app->state.requiredFirmwareVersion, 4u);
+    QVERIFY(fx.app->mainWindow()->isVisible());
+    QCOMPARE(fx.core().state().requiredFirmwareVersion(), 4u);
 }
 
 void TestLooks::pickLookAppliesEverywhereAndRemembers()
 {
     EditorFixture fx;
     fx.start();
-    TformMain *main = fx.app->main;
-    QCOMPARE(main->appliedStyle, 0);
+    MainWindow *main = fx.app->mainWindow();
+    QCOMPARE(fx.app->looks().applied(), 0);
 
-    main->lookMenuItems[4]->trigger();
-    QCOMPARE(main->appliedStyle, 4);
+    fx.action("lookMenuItem4")->trigger();
+    QCOMPARE(fx.app->looks().applied(), 4);
     QCOMPARE(qApp->styleSheet(), lookSheet(4));
     QCOMPARE(readFile(styleFile(fx)), QByteArray("4"));
 
     // Every window, open or not, takes it: the debug console, never shown yet.
-    fx.app->print->show();
-    QCOMPARE(fx.app->print->grab().toImage().pixelColor(2, 2), QColor(0x50, 0x50, 0x50));
+    fx.app->debugConsole()->show();
+    QCOMPARE(fx.app->debugConsole()->grab().toImage().pixelColor(2, 2), QColor(0x50, 0x50, 0x50));
     QCOMPARE(main->grab().toImage().pixelColor(60, 375), QColor(0x50, 0x50, 0x50));
 
-    main->lookMenuItems[6]->trigger();
+    fx.action("lookMenuItem6")->trigger();
     QCOMPARE(readFile(styleFile(fx)), QByteArray("6"));
     QCOMPARE(main->grab().toImage().pixelColor(60, 375), QColor(0xF0, 0xF0, 0xF0));
 
@@ -154,7 +155,7 @@ void TestLooks::pickLookAppliesEverywhereAndRemembers()
     next.platform.documents = fx.platform.documents;
     qApp->setStyleSheet(QString());
     next.start();
-    QCOMPARE(next.app->main->appliedStyle, 6);
+    QCOMPARE(next.app->looks().applied(), 6);
     QCOMPARE(qApp->styleSheet(), lookSheet(6));
 }
 
@@ -164,9 +165,9 @@ void TestLooks::pickLookWithoutFolder()
     fx.start();
     QVERIFY(QDir(QDir(fx.platform.documents).filePath(QStringLiteral("Tavrin"))).removeRecursively());
 
-    fx.app->main->lookMenuItems[2]->trigger();
+    fx.action("lookMenuItem2")->trigger();
     // The look is applied first; only remembering it failed, and the user is told why.
-    QCOMPARE(fx.app->main->appliedStyle, 2);
+    QCOMPARE(fx.app->looks().applied(), 2);
     QCOMPARE(qApp->styleSheet(), lookSheet(2));
     QCOMPARE(fx.dialogs.informations.size(), 1);
     const QString message = fx.dialogs.informations.first();
@@ -199,7 +200,7 @@ void TestLooks::lookColours()
 
     EditorFixture fx;
     fx.start();
-    QVERIFY(fx.app->main->applyStyle(look));
+    QVERIFY(fx.app->looks().apply(look));
 
     // A switch that is on, in a window of its own as in the parameter window.
     QWidget host;

@@ -29,8 +29,12 @@ void TestPedalCommands::table_data()
     QTest::newRow("midi 12") << midiChannel(12) << QByteArray::fromHex("070C") << false << 0;
     QTest::newRow("midi 16") << midiChannel(16) << QByteArray::fromHex("0710") << false << 0;
     QTest::newRow("request 6") << requestSettings(6) << QByteArray::fromHex("0206") << true << 200;
+    QTest::newRow("request 9") << requestSettings(9) << QByteArray::fromHex("0209") << true << 200;
+    QTest::newRow("request 10") << requestSettings(10) << QByteArray::fromHex("020A") << true << 200;
     QTest::newRow("request 12") << requestSettings(12) << QByteArray::fromHex("020C") << true << 200;
+    QTest::newRow("request 16") << requestSettings(16) << QByteArray::fromHex("0210") << true << 200;
     QTest::newRow("store 6") << storeSettings(6) << QByteArray::fromHex("0306") << true << 100;
+    QTest::newRow("store 12") << storeSettings(12) << QByteArray::fromHex("030C") << true << 100;
     QTest::newRow("stored effect") << storedEffectQuery() << QByteArray::fromHex("0600") << true << 100;
     QTest::newRow("knob 1023") << parameter(0x0003, 1023, 1) << QByteArray::fromHex("010003007FE000") << false << 1;
     QTest::newRow("knob 512") << parameter(0x01F8, 512) << QByteArray::fromHex("0101F800400000") << false << 0;

@@ -1,23 +1,16 @@
-// The pedal-wide settings of the main window: MIDI channel, preset and bank
-// mode, store, erase and the settings request, checked on the wire and in
-// the texts the user sees.
-#include "support/EditorFixture.h"
+// The pedal-wide settings: MIDI channel, preset and bank mode, store, erase
+// and the settings request, checked on the wire and in the texts the user
+// sees.
+#include "support/CoreFixture.h"
 #include "support/FakeBackend.h"
 #include "support/WireHelpers.h"
 
-#include "editor/ui/TformFXParameters.h"
-#include "link/D2XXUnit.h"
-#include "protocol/Communication.h"
-#include "shell/RunState.h"
-#include "shell/ui/TformMain.h"
+#include "catalogue/ResourceStore.h"
+#include "editor/ControlDescriptor.h"
 #include "sim/SimulatedBackend.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGroupBox>
-#include <QListWidget>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTest>
 
 namespace {
@@ -54,8 +47,24 @@ QList<int> settingsBlock(int n, int midiChannel)
     return numbers;
 }
 
-// The editor with a bridge opened directly, no link exchange: either the
-// simulated pedal or a scripted bridge.
+// The first catalogue effect with `n` parameters.
+QString effectWithParameters(int n)
+{
+    const QStringList lines = splitResourceLines(*ResourceStore::load(QStringLiteral("effect_list")));
+    for (const QString &line : lines.mid(1)) {
+        const QString name = line.mid(line.indexOf(QLatin1Char(':')) + 1);
+        const auto descriptor = ResourceStore::load(format_resource_name(name) + QStringLiteral("_ctrls"));
+        if (!descriptor)
+            continue;
+        const ControlDescriptor::ParseResult parsed = ControlDescriptor::parse(*descriptor);
+        if (parsed.ok() && parsed.descriptor->numParameters == n)
+            return name;
+    }
+    return {};
+}
+
+// The editor's core with a bridge opened directly, no link exchange: either
+// the simulated pedal or a scripted bridge.
 struct Editor
 {
     explicit Editor(bool simulated = true)
@@ -63,19 +72,32 @@ struct Editor
         if (simulated) {
             sim = std::make_shared<SimulatedBackend>(fixture.clock);
             sim->pedal().setStoredEffect(5, 3);
-            fixture.app->transport.addBackend(sim);
+            core().transport().addBackend(sim);
         } else {
             fake = std::make_shared<FakeBackend>();
             device = fake->add("SXFAKE01");
-            fixture.app->transport.addBackend(fake);
+            core().transport().addBackend(fake);
         }
         fixture.start();
-        main = fixture.app->main;
-        fx = fixture.app->fxParameters;
-        openBridgeDirectly(fixture.app->transport,
-            simulated ? QString::fromLatin1(SimulatedBackend::SerialNumber) : QStringLiteral("SXFAKE01"));
-        fixture.app->transport.showTransportErrors = true;
+        openBridgeDirectly(core().transport(),
+                           simulated ? QString::fromLatin1(SimulatedBackend::SerialNumber) : QStringLiteral("SXFAKE01"));
+        core().transport().setShowErrors(true);
         fixture.dialogs.reset();
+        if (sim)
+            sim->bridge().clearRecording();
+    }
+
+    EditorCore &core() { return fixture.core(); }
+    PedalSettings &settings() { return core().settings(); }
+    bool enabled(EditorActions::Action a) { return core().actions().isEnabled(a); }
+
+    // The parameter window open for an effect with `n` parameters.
+    void openEffectWithParameters(int n)
+    {
+        const QString effect = effectWithParameters(n);
+        QVERIFY2(!effect.isEmpty(), qPrintable(QString::number(n)));
+        QVERIFY(core().parameters().open(effect, effect));
+        QCOMPARE(core().parameters().numParameters(), n);
         if (sim)
             sim->bridge().clearRecording();
     }
@@ -92,27 +114,16 @@ struct Editor
         return calls;
     }
 
-    QStringList checkedChannels() const
-    {
-        QStringList out;
-        for (QAction *a : main->midiChannelItems)
-            if (a->isChecked())
-                out << a->text();
-        return out;
-    }
-
     QByteArray modeFile() const
     {
         QFile f(QDir(fixture.settingsFolder()).filePath(QStringLiteral("Mode.txt")));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 
-    EditorFixture fixture;
+    CoreFixture fixture;
     std::shared_ptr<SimulatedBackend> sim;
     std::shared_ptr<FakeBackend> fake;
     std::shared_ptr<FakeDevice> device;
-    TformMain *main = nullptr;
-    TformFXParameters *fx = nullptr;
 };
 
 } // namespace
@@ -146,22 +157,16 @@ private slots:
 
 void TestPedalSettings::midiChannelMenu()
 {
-    Editor e;
     QStringList captions;
-    for (QAction *a : e.main->midiChannelItems) {
-        QVERIFY(a);
-        QVERIFY(a->isCheckable());
-        QVERIFY(!a->isChecked());
-        captions << a->text();
-    }
+    for (int c = 0; c < PedalSettings::MidiChannelItems; ++c)
+        captions << PedalSettings::midiChannelCaption(c);
     QStringList expected{"OMNI"};
     for (int c = 1; c <= 16; ++c)
         expected << QString::number(c);
     QCOMPARE(captions, expected);
-    QCOMPARE(e.main->menuMIDIchannel->actions().size(), 17);
-    // Built once, however often it is asked for.
-    e.main->CreateMidiChannelMenu();
-    QCOMPARE(e.main->menuMIDIchannel->actions().size(), 17);
+    // No mark until the pedal reports its channel.
+    Editor e;
+    QCOMPARE(e.settings().checkedMidiChannel(), -1);
 }
 
 void TestPedalSettings::midiChannelClick_data()
@@ -179,13 +184,11 @@ void TestPedalSettings::midiChannelClick()
     QFETCH(int, item);
     QFETCH(QByteArray, bytes);
     Editor e;
-    e.main->midiChannelItems[3]->setChecked(true);
-    QAction *a = e.main->midiChannelItems[item];
-    a->trigger();
+    e.settings().chooseMidiChannel(item);
     QCOMPARE(e.wire(), bytes);
-    QCOMPARE(e.fixture.app->log.lines().last(), QStringLiteral("Midi channel: ") + a->text());
+    QCOMPARE(e.fixture.log().lines().last(), QStringLiteral("Midi channel: ") + PedalSettings::midiChannelCaption(item));
     // The marks show what the pedal reported, not what was clicked.
-    QCOMPARE(e.checkedChannels(), QStringList{"3"});
+    QCOMPARE(e.settings().checkedMidiChannel(), -1);
     e.fixture.run(5);
     QCOMPARE(int(e.sim->pedal().midiChannel()), item);
 }
@@ -193,46 +196,43 @@ void TestPedalSettings::midiChannelClick()
 void TestPedalSettings::midiChannelMarks_data()
 {
     QTest::addColumn<int>("value");
-    QTest::addColumn<QStringList>("checked");
-    QTest::newRow("255") << 255 << QStringList{"OMNI"};
-    QTest::newRow("0") << 0 << QStringList{"OMNI"};
-    QTest::newRow("1") << 1 << QStringList{"1"};
-    QTest::newRow("16") << 16 << QStringList{"16"};
-    QTest::newRow("17") << 17 << QStringList{};
+    QTest::addColumn<int>("checked");
+    QTest::newRow("255") << 255 << 0;
+    QTest::newRow("0") << 0 << 0;
+    QTest::newRow("1") << 1 << 1;
+    QTest::newRow("16") << 16 << 16;
+    QTest::newRow("17") << 17 << -1;
 }
 
 void TestPedalSettings::midiChannelMarks()
 {
     QFETCH(int, value);
-    QFETCH(QStringList, checked);
-    Editor e;
-    e.fx->numParameters = 3;
-    QList<quint8> block(4 * 3 + 41, 0);
-    block[4 * 3 + 40] = quint8(value);
-    e.fixture.app->comm.receivedBytes = block;
-    e.main->midiChannelItems[7]->setChecked(true);
-    e.main->ShowMidiChannel();
-    QCOMPARE(e.checkedChannels(), checked);
-    QCOMPARE(e.fixture.app->log.lines().last(), QStringLiteral("MIDI channel: %1").arg(value));
+    QFETCH(int, checked);
+    Editor e(false);
+    e.openEffectWithParameters(3);
+    e.device->onWrite = [&](const QByteArray &bytes) {
+        if (bytes.at(0) == 0x02)
+            e.device->queue(settingsReply(settingsBlock(3, value)));
+    };
+    e.settings().requestSettings();
+    QVERIFY(e.fixture.settle());
+    QCOMPARE(e.settings().checkedMidiChannel(), checked);
+    QVERIFY(e.fixture.log().contains(QStringLiteral("MIDI channel: %1").arg(value)));
 }
 
 void TestPedalSettings::storeSettings()
 {
     Editor e(false);
-    e.fx->numParameters = 6;
+    e.openEffectWithParameters(6);
     QList<int> purgesAtWrite;
     e.device->onWrite = [&](const QByteArray &) { purgesAtWrite << e.device->purgedTx; };
     const qint64 start = e.fixture.clock.nowMs();
-    e.main->btnStoreSettingsOnPedalClick();
+    e.settings().storeSettings();
     QCOMPARE(e.device->written(), QByteArray::fromHex("0306"));
     QCOMPARE(purgesAtWrite, QList<int>{1});
+    QVERIFY(e.fixture.settle());
     QCOMPARE(e.fixture.clock.nowMs() - start, 100);
-    QCOMPARE(e.fixture.app->log.lines().last(), QStringLiteral("Store settings message (HEX): 0306"));
-
-    e.fx->numParameters = 12;
-    e.main->btnStoreSettingsOnPedalClick();
-    QCOMPARE(e.device->writes.last(), QByteArray::fromHex("030C"));
-    QCOMPARE(e.fixture.app->log.lines().last(), QStringLiteral("Store settings message (HEX): 030C"));
+    QCOMPARE(e.fixture.log().lines().last(), QStringLiteral("Store settings message (HEX): 0306"));
 }
 
 void TestPedalSettings::requestSendsNumberOfParameters_data()
@@ -241,7 +241,6 @@ void TestPedalSettings::requestSendsNumberOfParameters_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("6") << 6 << QByteArray::fromHex("0206");
     QTest::newRow("9") << 9 << QByteArray::fromHex("0209");
-    QTest::newRow("10") << 10 << QByteArray::fromHex("020A");
     QTest::newRow("16") << 16 << QByteArray::fromHex("0210");
 }
 
@@ -250,39 +249,40 @@ void TestPedalSettings::requestSendsNumberOfParameters()
     QFETCH(int, n);
     QFETCH(QByteArray, bytes);
     Editor e;
-    e.fx->numParameters = n;
-    e.main->btnRequestClick();
+    e.openEffectWithParameters(n);
+    e.settings().requestSettings();
+    QVERIFY(e.fixture.settle());
     QCOMPARE(e.writes(), QList<QByteArray>{bytes});
     QVERIFY(e.fixture.dialogs.shown.isEmpty());
-    QCOMPARE(e.fixture.app->comm.receivedBytes.size(), 4 * n + 41);
+    QCOMPARE(e.settings().receivedBytes().size(), 4 * n + 41);
 }
 
 void TestPedalSettings::requestAppliesReply()
 {
     Editor e;
-    e.fx->numParameters = 6;
+    e.openEffectWithParameters(6);
     // The pedal takes channel 9 from the menu; the request reads it back.
-    e.main->midiChannelItems[9]->trigger();
+    e.settings().chooseMidiChannel(9);
     e.fixture.run(5);
     e.sim->bridge().clearRecording();
-    QVERIFY(!e.main->Timer_USB_read->isActive());
-    QVERIFY(!e.main->btnAssign->isEnabled());
-    QVERIFY(!e.main->btnStoreSettingsOnPedal->isEnabled());
-    QVERIFY(!e.main->lblLive->isEnabled());
+    QVERIFY(!e.core().session().isListening());
+    QVERIFY(!e.enabled(EditorActions::Assign));
+    QVERIFY(!e.enabled(EditorActions::StoreSettings));
+    QVERIFY(!e.enabled(EditorActions::LiveGroup));
 
-    e.main->btnRequestClick();
+    e.settings().requestSettings();
+    QVERIFY(e.fixture.settle());
     QCOMPARE(e.sim->hostWrites(), QByteArray::fromHex("0206"));
-    QCOMPARE(e.checkedChannels(), QStringList{"9"});
-    QVERIFY(e.fixture.app->log.contains(QStringLiteral("MIDI channel: 9")));
-    QVERIFY(e.main->btnAssign->isEnabled());
-    QVERIFY(e.main->btnStoreSettingsOnPedal->isEnabled());
-    QVERIFY(e.main->lblLive->isEnabled());
-    QVERIFY(e.main->Timer_USB_read->isActive());
-    QVERIFY(e.main->menuLoadConfiguration->isEnabled());
-    QVERIFY(e.main->menuSaveConfiguration->isEnabled());
-    QVERIFY(!e.fixture.app->state.requestInProgress);
+    QCOMPARE(e.settings().checkedMidiChannel(), 9);
+    QVERIFY(e.fixture.log().contains(QStringLiteral("MIDI channel: 9")));
+    QVERIFY(e.enabled(EditorActions::Assign));
+    QVERIFY(e.enabled(EditorActions::StoreSettings));
+    QVERIFY(e.enabled(EditorActions::LiveGroup));
+    QVERIFY(e.core().session().isListening());
+    QVERIFY(e.enabled(EditorActions::LoadConfiguration));
+    QVERIFY(e.enabled(EditorActions::SaveConfiguration));
+    QVERIFY(!e.core().state().requestInProgress());
     QVERIFY(e.fixture.dialogs.shown.isEmpty());
-    e.main->Timer_USB_read->stop();
 }
 
 void TestPedalSettings::failedRequests_data()
@@ -310,171 +310,178 @@ void TestPedalSettings::failedRequests()
     QFETCH(bool, failQueue);
     QFETCH(QString, message);
     Editor e(false);
-    e.fx->numParameters = 6;
-    const QList<quint8> previous{1, 2, 3};
-    e.fixture.app->comm.receivedBytes = previous;
-    e.main->midiChannelItems[2]->setChecked(true);
+    e.openEffectWithParameters(6);
     e.device->onWrite = [&](const QByteArray &bytes) {
         if (bytes.at(0) == 0x02) {
-            e.device->queue(reply);
             e.device->failQueue = failQueue;
+            e.device->queue(reply);
         }
     };
-    e.fixture.app->transport.showTransportErrors = false;
-    e.main->btnRequest->setEnabled(true);
-    e.main->btnRequestClick();
+    e.core().transport().setShowErrors(false);
+    e.core().actions().enable(EditorActions::Request);
+    e.settings().requestSettings();
+    QVERIFY(e.fixture.settle());
 
     QCOMPARE(e.device->writes, QList<QByteArray>{QByteArray::fromHex("0206")});
     QCOMPARE(e.fixture.dialogs.shown, QStringList{message});
-    QVERIFY(e.fixture.app->log.contains(message));
+    QVERIFY(e.fixture.log().contains(message));
     // Nothing of the reply is applied or kept.
-    QCOMPARE(e.fixture.app->comm.receivedBytes, previous);
-    QCOMPARE(e.checkedChannels(), QStringList{"2"});
-    QVERIFY(e.fx->parameterValues.isEmpty());
-    QVERIFY(!e.main->btnAssign->isEnabled());
-    QVERIFY(!e.main->btnStoreSettingsOnPedal->isEnabled());
-    QVERIFY(!e.main->lblLive->isEnabled());
-    QVERIFY(!e.main->menuSaveConfiguration->isEnabled());
-    // A failed request ends like any request: flag down, timer on, Request usable.
-    QVERIFY(!e.fixture.app->state.requestInProgress);
-    QVERIFY(e.main->Timer_USB_read->isActive());
-    QVERIFY(e.main->btnRequest->isEnabled());
-    e.main->Timer_USB_read->stop();
+    QVERIFY(e.settings().receivedBytes().isEmpty());
+    QCOMPARE(e.settings().checkedMidiChannel(), -1);
+    QVERIFY(e.core().parameters().parameterValues().isEmpty());
+    QVERIFY(!e.enabled(EditorActions::Assign));
+    QVERIFY(!e.enabled(EditorActions::StoreSettings));
+    QVERIFY(!e.enabled(EditorActions::LiveGroup));
+    QVERIFY(!e.enabled(EditorActions::SaveConfiguration));
+    // A failed request ends like any request: flag down, pedal's messages
+    // read again, Request usable.
+    QVERIFY(!e.core().state().requestInProgress());
+    QVERIFY(e.core().session().isListening());
+    QVERIFY(e.enabled(EditorActions::Request));
 }
 
 void TestPedalSettings::silentPedalDuringRequest()
 {
     Editor e;
-    e.fx->numParameters = 6;
+    e.openEffectWithParameters(6);
     e.sim->pedal().setSilent(true);
     const qint64 start = e.fixture.clock.nowMs();
-    e.main->btnRequestClick();
+    e.settings().requestSettings();
+    QVERIFY(e.fixture.settle());
     QCOMPARE(e.sim->hostWrites(), QByteArray::fromHex("0206"));
     QCOMPARE(e.fixture.dialogs.shown, QStringList{"The pedal did not answer the settings request."});
     // The request gives up after its pause and the pedal's reply limit.
     QVERIFY(e.fixture.clock.nowMs() - start >= 2200);
     QVERIFY(e.fixture.clock.nowMs() - start < 2400);
-    QVERIFY(!e.fixture.app->state.requestInProgress);
-    QVERIFY(e.main->Timer_USB_read->isActive());
-    QVERIFY(e.main->btnRequest->isEnabled());
-    QVERIFY(!e.main->btnAssign->isEnabled());
-    e.main->Timer_USB_read->stop();
+    QVERIFY(!e.core().state().requestInProgress());
+    QVERIFY(e.core().session().isListening());
+    QVERIFY(e.enabled(EditorActions::Request));
+    QVERIFY(!e.enabled(EditorActions::Assign));
 
     // The pedal answers again: the next request goes through.
     e.sim->pedal().setSilent(false);
     e.fixture.dialogs.reset();
-    e.main->btnRequestClick();
+    e.settings().requestSettings();
+    QVERIFY(e.fixture.settle());
     QVERIFY(e.fixture.dialogs.shown.isEmpty());
-    QVERIFY(e.main->btnAssign->isEnabled());
-    e.main->Timer_USB_read->stop();
+    QVERIFY(e.enabled(EditorActions::Assign));
 }
 
 void TestPedalSettings::requestNotStartedTwice()
 {
     Editor e;
-    e.fx->numParameters = 6;
-    e.fixture.app->state.requestInProgress = true;
-    e.main->TimerAutoRequestTimer();
-    e.main->btnRequestClick();
-    QVERIFY(e.sim->hostWrites().isEmpty());
-    QVERIFY(e.fixture.app->state.requestInProgress);
+    e.openEffectWithParameters(6);
+    // The automatic request comes while one is asked for: one request only.
+    e.settings().requestSettings();
+    e.settings().requestSettings();
+    e.settings().scheduleAutomaticRequest();
+    e.fixture.run(1000);
+    QCOMPARE(e.sim->hostWrites(), QByteArray::fromHex("0206"));
+    // While one waits for the line, a second one is not queued behind it.
+    auto store = e.settings().storeSettings();
+    e.settings().requestSettings();
+    e.settings().requestSettings();
+    QVERIFY(e.fixture.settle());
+    QCOMPARE(e.sim->hostWrites(), QByteArray::fromHex("020603060206"));
 }
 
 void TestPedalSettings::autoRequestTimer()
 {
     Editor e;
-    e.fx->numParameters = 6;
-    e.main->TimerAutoRequest->start();
-    e.main->TimerAutoRequestTimer();
-    QVERIFY(!e.main->TimerAutoRequest->isActive());
+    e.openEffectWithParameters(6);
+    e.settings().scheduleAutomaticRequest();
+    e.fixture.run(PedalSettings::AutomaticRequestMs - 1);
+    QVERIFY(e.sim->hostWrites().isEmpty());
+    e.fixture.run(1);
+    QVERIFY(!e.settings().isAutomaticRequestScheduled());
     QCOMPARE(e.sim->hostWrites(), QByteArray::fromHex("0206"));
-    QVERIFY(e.main->btnAssign->isEnabled());
-    QVERIFY(!e.fixture.app->state.requestInProgress);
-    e.main->Timer_USB_read->stop();
+    QVERIFY(e.fixture.settle());
+    QVERIFY(e.enabled(EditorActions::Assign));
+    QVERIFY(!e.core().state().requestInProgress());
 }
 
 void TestPedalSettings::bankModeFromMenu()
 {
     Editor e;
-    e.main->menuMode->setEnabled(true);
-    e.main->lstCategory->setCurrentRow(0);
-    e.main->lstEffects->addItems({"Analog Delay", "Deep Flanger"});
-    e.fixture.app->state.selectedEffectName = QStringLiteral("Analog Delay");
-    e.fx->show();
-    QVERIFY(e.fx->isVisible());
+    EditorCore &core = e.core();
+    core.browser().clickCategory(6); // "Other"
+    e.fixture.dialogs.reset();
+    core.browser().clickEffect(core.browser().rowOf(QStringLiteral("Analog Delay")));
+    QVERIFY(core.parameters().isOpen());
+    e.sim->bridge().clearRecording();
 
-    e.main->menuModeBank->trigger();
-    QVERIFY(e.fixture.app->state.bankMode);
-    QVERIFY(e.main->menuModeBank->isChecked());
-    QVERIFY(!e.main->menuModePreset->isChecked());
-    QVERIFY(e.main->lblBankNum->isEnabled());
-    QVERIFY(e.main->rdbtnBank1->isChecked());
-    QVERIFY(!e.fx->isVisible());
-    QCOMPARE(e.main->lstEffects->count(), 0);
-    QVERIFY(e.main->lstCategory->selectedItems().isEmpty());
-    QVERIFY(e.fixture.app->state.selectedEffectName.isEmpty());
+    e.settings().setBankMode();
+    QVERIFY(core.state().bankMode());
+    QVERIFY(e.settings().isBankModeChecked());
+    QVERIFY(!e.settings().isPresetModeChecked());
+    QVERIFY(e.enabled(EditorActions::BankGroup));
+    QCOMPARE(e.settings().bank(), 0);
+    QVERIFY(!core.parameters().isOpen());
+    QVERIFY(core.browser().rows().isEmpty());
+    QCOMPARE(core.browser().currentCategory(), -1);
+    QVERIFY(core.state().selectedEffectName().isEmpty());
     QCOMPARE(e.modeFile(), QByteArray("BANK"));
     // Neither mode is sent to the pedal.
     QVERIFY(e.sim->hostWrites().isEmpty());
 
-    e.main->menuModePreset->trigger();
-    QVERIFY(!e.fixture.app->state.bankMode);
-    QVERIFY(e.main->menuModePreset->isChecked());
-    QVERIFY(!e.main->menuModeBank->isChecked());
-    QVERIFY(!e.main->lblBankNum->isEnabled());
+    e.settings().setPresetMode();
+    QVERIFY(!core.state().bankMode());
+    QVERIFY(e.settings().isPresetModeChecked());
+    QVERIFY(!e.settings().isBankModeChecked());
+    QVERIFY(!e.enabled(EditorActions::BankGroup));
     QCOMPARE(e.modeFile(), QByteArray("PRESET"));
 }
 
 void TestPedalSettings::bankModeDuringRequest()
 {
     Editor e;
-    e.main->lstEffects->addItems({"Analog Delay"});
-    e.fixture.app->state.selectedEffectName = QStringLiteral("Analog Delay");
-    e.fx->show();
-    e.fixture.app->state.requestInProgress = true;
-    e.main->SetBankMode();
-    e.fixture.app->state.requestInProgress = false;
-    QVERIFY(e.fx->isVisible());
-    QCOMPARE(e.main->lstEffects->count(), 1);
-    QCOMPARE(e.fixture.app->state.selectedEffectName, QStringLiteral("Analog Delay"));
-    QVERIFY(e.fixture.app->state.bankMode);
+    EditorCore &core = e.core();
+    core.state().setSelectedEffectName(QStringLiteral("Analog Delay"));
+    QVERIFY(core.parameters().open(QStringLiteral("Analog Delay"), QStringLiteral("Analog Delay")));
+    core.state().setRequestInProgress(true);
+    e.settings().setBankMode();
+    core.state().setRequestInProgress(false);
+    QVERIFY(core.parameters().isOpen());
+    QCOMPARE(core.state().selectedEffectName(), QStringLiteral("Analog Delay"));
+    QVERIFY(core.state().bankMode());
     QCOMPARE(e.modeFile(), QByteArray("BANK"));
 }
 
 void TestPedalSettings::bankModeReportedByReply()
 {
     Editor e;
-    e.fx->numParameters = 6;
+    e.openEffectWithParameters(6);
+    e.core().session().setListening(true);
     // The pedal is switched to bank II on the pedal itself.
     e.sim->pedal().sendBankReport(1);
     e.fixture.run(20);
-    e.main->Timer_USB_readTimer();
-    QVERIFY(e.main->rdbtnBank2->isChecked());
-    e.fx->show();
+    QCOMPARE(e.settings().bank(), 1);
 
-    e.main->btnRequestClick();
-    QVERIFY(e.fx->isVisible());
-    QVERIFY(e.fixture.app->state.bankMode);
+    e.settings().requestSettings();
+    QVERIFY(e.fixture.settle());
+    QVERIFY(e.core().parameters().isOpen());
+    QVERIFY(e.core().state().bankMode());
     QCOMPARE(e.modeFile(), QByteArray("BANK"));
-    QVERIFY(e.main->rdbtnBank2->isChecked());
-    e.main->Timer_USB_read->stop();
+    QCOMPARE(e.settings().bank(), 1);
 }
 
 void TestPedalSettings::presetModeKeepsWindow()
 {
     Editor e;
-    e.fx->show();
-    e.main->menuModePreset->trigger();
-    QVERIFY(e.fx->isVisible());
+    e.openEffectWithParameters(6);
+    e.settings().setPresetMode();
+    QVERIFY(e.core().parameters().isOpen());
     QCOMPARE(e.modeFile(), QByteArray("PRESET"));
 }
 
 void TestPedalSettings::eraseSettings()
 {
     Editor e;
+    e.core().session().setListening(true);
     const qint64 start = e.fixture.clock.nowMs();
-    e.main->menuEraseSettingsClick();
+    e.settings().eraseSettings();
     QCOMPARE(e.fixture.dialogs.confirmations, QStringList{EraseQuestion});
+    QVERIFY(e.fixture.settle());
     QCOMPARE(e.writes(), (QList<QByteArray>{QByteArray::fromHex("0B50000000"), QByteArray::fromHex("0C5000000000"),
                                             QByteArray::fromHex("0B51000000"), QByteArray::fromHex("0C5100000000")}));
     const QList<SimulatedBridge::WriteCall> calls = e.sim->writeCalls();
@@ -483,8 +490,8 @@ void TestPedalSettings::eraseSettings()
     QCOMPARE(calls.at(3).atUs - calls.at(2).atUs, 100'000);
     QCOMPARE(e.fixture.clock.nowMs() - start, 8200);
 
-    // Both memories come back erased, in one read after the pauses.
-    e.main->Timer_USB_readTimer();
+    // Both memories come back erased, read once the line is free again.
+    e.fixture.run(10);
     QCOMPARE(e.fixture.dialogs.informations, (QStringList{"Memory Erased", "Memory Erased"}));
     QCOMPARE(e.sim->pedal().eeprom(0x50), QByteArray(16384, char(0xFF)));
 }
@@ -502,7 +509,8 @@ void TestPedalSettings::eraseSettingsDeclined()
     Editor e;
     e.fixture.dialogs.confirmAnswers = {UserDialogs::Answer(answer)};
     const qint64 start = e.fixture.clock.nowMs();
-    e.main->menuEraseSettingsClick();
+    e.settings().eraseSettings();
+    QVERIFY(e.fixture.settle());
     QCOMPARE(e.fixture.dialogs.confirmations.size(), 1);
     QVERIFY(e.sim->hostWrites().isEmpty());
     QCOMPARE(e.fixture.clock.nowMs(), start);

@@ -4,11 +4,9 @@
 #include "support/EditorFixture.h"
 #include "support/WireHelpers.h"
 
-#include "editor/ui/TformFXParameters.h"
-#include "protocol/Communication.h"
-#include "shell/RunState.h"
-#include "shell/ui/TformMain.h"
-#include "shell/ui/ToggleSwitch.h"
+#include "editor/ui/ParameterWindow.h"
+#include "protocol/HexText.h"
+#include "protocol/PedalCommands.h"
 #include "sim/SimulatedBackend.h"
 #include "sim/ui/PedalFrontPanel.h"
 #include "sim/ui/PedalLed.h"
@@ -39,13 +37,12 @@ struct Rig
         sim = std::make_shared<SimulatedBackend>(fx.clock);
         sim->pedal().setStoredEffect(AnalogDelay, 3);
         sim->pedal().setFirmwareVersion(4);
-        fx.backends.push_back(sim);
-        fx.app = std::make_unique<EditorApp>(fx.clock, fx.dialogs, fx.platform, fx.backends, QString());
+        fx.core().transport().addBackend(sim);
         fx.start();
-        main = fx.app->main;
-        params = fx.app->fxParameters;
-        main->menuScanClick();
-        if (!fx.app->state.pedalLinked)
+        params = fx.app->parameterWindow();
+        fx.core().link().scanAndLink();
+        fx.settle();
+        if (!fx.core().state().pedalLinked())
             qFatal("the editor did not link to the simulated pedal");
         panel = std::make_unique<Panel>(*sim);
         // The tests refresh by hand; the panel's own timer runs on real time.
@@ -56,7 +53,7 @@ struct Rig
     // The editor sends a command to the pedal and it arrives.
     void send(const QString &hex)
     {
-        fx.app->comm.WriteHexCommand(hex);
+        fx.core().session().post(PedalCommand{HexText::toBytes(hex)});
         fx.run(20);
     }
 
@@ -76,7 +73,6 @@ struct Rig
     void settle()
     {
         fx.run(50);
-        main->Timer_USB_readTimer();
         mark = sim->bridge().hostReceived().size();
     }
 
@@ -85,17 +81,20 @@ struct Rig
     QByteArray deliver()
     {
         fx.run(50);
-        main->Timer_USB_readTimer();
         const QByteArray all = sim->bridge().hostReceived();
         const QByteArray sent = all.mid(mark);
         mark = all.size();
         return sent;
     }
 
+    QRadioButton *bank(int b) const
+    {
+        return fx.control<QRadioButton>(qPrintable(QStringLiteral("rdbtnBank%1").arg(b + 1)));
+    }
+
     EditorFixture fx;
     std::shared_ptr<SimulatedBackend> sim;
-    TformMain *main = nullptr;
-    TformFXParameters *params = nullptr;
+    ParameterWindow *params = nullptr;
     std::unique_ptr<Panel> panel;
     qsizetype mark = 0;
 };
@@ -121,7 +120,7 @@ private slots:
 void TestSimPanel::knobReportsEveryParameterItDrives()
 {
     Rig r;
-    QVERIFY(r.params->trkPot[0] && r.params->trkPot[1] && r.params->trkPot[2]);
+    QVERIFY(r.params->knob(0) && r.params->knob(1) && r.params->knob(2));
     // KI drives Time and (reversed) Feedback, KII drives Mix.
     r.assign({ Panel::KI, Panel::KI, Panel::KII });
     r.send(QStringLiteral("080101"));
@@ -130,8 +129,8 @@ void TestSimPanel::knobReportsEveryParameterItDrives()
     const QByteArray before = r.sim->hostWrites();
     r.panel->knob(Panel::KI)->setValue(700);
     QCOMPARE(r.deliver(), controlChange(0, 0, 700) + controlChange(0, 1, 1023 - 700));
-    QCOMPARE(r.params->trkPot[0]->value(), 700);
-    QCOMPARE(r.params->trkPot[1]->value(), 323);
+    QCOMPARE(r.params->knob(0)->value(), 700);
+    QCOMPARE(r.params->knob(1)->value(), 323);
     SimulatedPedal &pedal = r.sim->pedal();
     QCOMPARE(pedal.parameterField(0), 700u * 8192u);
     QCOMPARE(pedal.parameterField(1), 323u * 8192u);
@@ -144,21 +143,21 @@ void TestSimPanel::knobReportsEveryParameterItDrives()
 
     r.panel->knob(Panel::KII)->setValue(1023);
     QCOMPARE(r.deliver(), controlChange(1, 2, 1023));
-    QCOMPARE(r.params->trkPot[2]->value(), 1023);
+    QCOMPARE(r.params->knob(2)->value(), 1023);
 }
 
 void TestSimPanel::expressionDrivesASelector()
 {
     Rig r;
-    QVERIFY(r.params->cmbMultiSwitch[5]);
+    QVERIFY(r.params->selector(5));
     r.assign({ 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, Panel::EXP });
     r.settle();
     r.panel->expression()->setValue(1023);
     QCOMPARE(r.deliver(), controlChange(Panel::EXP, 5, 1023));
-    QCOMPARE(r.params->cmbMultiSwitch[5]->currentIndex(), r.params->cmbMultiSwitch[5]->count() - 1);
+    QCOMPARE(r.params->selector(5)->currentIndex(), r.params->selector(5)->count() - 1);
     r.panel->expression()->setValue(0);
     QCOMPARE(r.deliver(), controlChange(Panel::EXP, 5, 0));
-    QCOMPARE(r.params->cmbMultiSwitch[5]->currentIndex(), 0);
+    QCOMPARE(r.params->selector(5)->currentIndex(), 0);
 }
 
 void TestSimPanel::switchesToggleAndRunTheirFunctions_data()
@@ -182,7 +181,7 @@ void TestSimPanel::switchesToggleAndRunTheirFunctions()
     QCOMPARE(r.deliver(), controlChange(code, 4, 1));
     QCOMPARE(r.sim->pedal().parameterField(4), 1024u * 8192u);
     QVERIFY(r.sim->pedal().bypassed());
-    if (QPushButton *b = r.params->btnParameter[4])
+    if (QPushButton *b = r.params->button(4))
         QVERIFY(b->isDown() || b->isChecked());
 
     // Pressed again, it goes back: the pedal kept the state.
@@ -223,18 +222,18 @@ void TestSimPanel::footswitchTapAndHold()
     QCOMPARE(r.deliver(), QByteArray("01"));
     QVERIFY(r.sim->pedal().bypassed());
     QCOMPARE(r.sim->pedal().bankOrPresetNumber(), 1);
-    QVERIFY(r.main->rdbtnBank2->isChecked());
+    QVERIFY(r.bank(1)->isChecked());
 
     r.assign({}, Panel::FS, Panel::FL);
     r.settle();
     r.panel->pressSwitch(Panel::FL);
     QCOMPARE(r.deliver(), QByteArray("02"));
-    QVERIFY(r.main->rdbtnBank3->isChecked());
+    QVERIFY(r.bank(2)->isChecked());
     r.assign({}, Panel::FS, Panel::FL);
     r.settle();
     r.panel->pressSwitch(Panel::FL);
     QCOMPARE(r.deliver(), QByteArray("00"));
-    QVERIFY(r.main->rdbtnBank1->isChecked());
+    QVERIFY(r.bank(0)->isChecked());
 }
 
 void TestSimPanel::bankButtonSwitchesTheBank()
@@ -243,8 +242,8 @@ void TestSimPanel::bankButtonSwitchesTheBank()
     QVERIFY(!r.panel->bankButton(1)->isChecked());
     r.panel->bankButton(1)->click();
     QCOMPARE(r.deliver(), QByteArray("01"));
-    QVERIFY(r.main->rdbtnBank2->isChecked());
-    QVERIFY(!r.main->rdbtnBank1->isChecked());
+    QVERIFY(r.bank(1)->isChecked());
+    QVERIFY(!r.bank(0)->isChecked());
     QVERIFY(r.sim->pedal().bankMode());
     QCOMPARE(r.sim->pedal().bankOrPresetNumber(), 1);
     // The panel lights the pedal's bank, not the one clicked last.
@@ -252,7 +251,7 @@ void TestSimPanel::bankButtonSwitchesTheBank()
     QVERIFY(!r.panel->bankButton(0)->isChecked());
     r.panel->bankButton(2)->click();
     QCOMPARE(r.deliver(), QByteArray("02"));
-    QVERIFY(r.main->rdbtnBank3->isChecked());
+    QVERIFY(r.bank(2)->isChecked());
     QVERIFY(r.panel->bankButton(2)->isChecked());
     QVERIFY(!r.panel->bankButton(1)->isChecked());
 }
@@ -263,7 +262,7 @@ void TestSimPanel::effectPickerSwitchesTheEditor()
     QComboBox *picker = r.panel->effectPicker();
     // The picker shows the pedal's effect.
     QVERIFY(picker->currentText().endsWith(QStringLiteral("Analog Delay")));
-    const std::optional<QString> name = r.fx.app->catalogue.effectNameForNumber(0x1A);
+    const std::optional<QString> name = r.fx.core().catalogue().effectNameForNumber(0x1A);
     QVERIFY(name);
     const int index = picker->findText(QStringLiteral("1A  ") + *name);
     QVERIFY(index > 0);
@@ -271,16 +270,17 @@ void TestSimPanel::effectPickerSwitchesTheEditor()
     picker->setCurrentIndex(index);
     QCOMPARE(r.deliver(), QByteArray("11A"));
     QCOMPARE(r.sim->pedal().effectNumber(), 0x1A);
-    QCOMPARE(r.fx.app->state.storedEffectName, *name);
-    QCOMPARE(r.fx.app->state.selectedEffectName, *name);
-    QVERIFY(r.fx.app->log.contains(QStringLiteral("effect from list: ") + *name));
+    QCOMPARE(r.fx.core().state().storedEffectName(), *name);
+    QCOMPARE(r.fx.core().state().selectedEffectName(), *name);
+    QVERIFY(r.fx.log().contains(QStringLiteral("effect from list: ") + *name));
     QVERIFY(r.params->windowTitle().startsWith(*name));
-    QVERIFY(r.main->TimerAutoRequest->isActive());
+    QVERIFY(r.fx.core().settings().isAutomaticRequestScheduled());
     // Two seconds later the editor asks for the new effect's settings and
     // opens its window for editing.
-    r.main->TimerAutoRequestTimer();
-    QVERIFY(r.params->trkPot[0]);
-    QVERIFY(r.params->trkPot[0]->isEnabled());
+    r.fx.run(PedalSettings::AutomaticRequestMs);
+    QVERIFY(r.fx.settle());
+    QVERIFY(r.params->knob(0));
+    QVERIFY(r.params->knob(0)->isEnabled());
     r.settle();
 
     // A refresh that finds the pedal on its new effect sends nothing.

@@ -2,12 +2,24 @@
 #include "support/EditorFixture.h"
 #include "support/FakeBackend.h"
 
-#include "editor/ui/TformFXParameters.h"
-#include "link/D2XXUnit.h"
-#include "shell/ui/TformMain.h"
-#include "shell/ui/TformPrint.h"
+#include "browsing/ui/EffectInfoWindow.h"
+#include "core/ui/ToggleSwitch.h"
+#include "editor/EditorObjects.h"
+#include "editor/ui/ParameterWindow.h"
+#include "firmware/ui/FirmwareWindow.h"
+#include "shell/ui/DebugConsole.h"
+#include "shell/ui/MainWindow.h"
+#include "updates/ui/NewVersionDialog.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -33,19 +45,16 @@ private:
     }
 
 private slots:
-    void startCreatesSevenWindowsOnlyMainShown()
+    void startCreatesTheWindowsOnlyMainShown()
     {
         EditorFixture fx;
         fx.start();
         EditorApp &app = *fx.app;
-        const QList<QWidget *> windows = {app.main, reinterpret_cast<QWidget *>(app.firmwareUpgrade), app.print,
-                                          reinterpret_cast<QWidget *>(app.fxParameters),
-                                          reinterpret_cast<QWidget *>(app.fxInfo),
-                                          reinterpret_cast<QWidget *>(app.impulseResponse),
-                                          reinterpret_cast<QWidget *>(app.newVersionMsg)};
-        const QStringList captions = {"Strell X Editor", "Firmware Upgrade", "Debug Console", "FX Parameters",
-                                      "", "IR", "New Version"};
-        const QList<QSize> sizes = {{400, 392}, {160, 144}, {506, 676}, {373, 480}, {612, 640}, {197, 129}, {282, 151}};
+        const QList<QWidget *> windows = {app.mainWindow(), app.firmwareWindow(), app.debugConsole(),
+                                          app.parameterWindow(), app.effectInfoWindow(), app.newVersionDialog()};
+        const QStringList captions = {"Strell X Editor", "Firmware Upgrade", "Debug Console", "FX Parameters", "",
+                                      "New Version"};
+        const QList<QSize> sizes = {{400, 392}, {160, 144}, {506, 676}, {373, 480}, {612, 640}, {282, 151}};
         for (int i = 0; i < windows.size(); ++i) {
             QVERIFY(windows[i]);
             QCOMPARE(windows[i]->windowTitle(), captions[i]);
@@ -81,7 +90,7 @@ private slots:
         QFETCH(bool, enabled);
         EditorFixture fx;
         fx.start();
-        auto *w = fx.app->main->findChild<QWidget *>(name);
+        auto *w = fx.app->mainWindow()->findChild<QWidget *>(name);
         QVERIFY2(w, qPrintable(name));
         QCOMPARE(w->geometry(), geometry);
         QCOMPARE(w->isEnabled(), enabled);
@@ -93,36 +102,36 @@ private slots:
 
     void menusAndTimersAtStart()
     {
-        EditorFixture fx;
+        EditorCore::Options options = EditorFixture::testOptions();
+        options.checkVersionAtStart = true;
+        EditorFixture fx({}, options);
         fx.start();
-        TformMain &m = *fx.app->main;
-        QVERIFY(!m.menuLoadConfiguration->isEnabled());
-        QVERIFY(!m.menuSaveConfiguration->isEnabled());
-        QVERIFY(!m.menuLoadIR->isEnabled());
-        QVERIFY(m.menuScan->isEnabled());
-        QVERIFY(!m.menuDisconnect->isEnabled());
-        QVERIFY(!m.menuMIDI->isEnabled());
-        QVERIFY(!m.menuMode->isEnabled());
-        QVERIFY(m.menuFirmwareUpgradeMode->isEnabled());
-        QVERIFY(!m.menuStartFirmwareUpgrade->isVisible());
-        QVERIFY(!m.menuStartFirmwareUpgrade->isEnabled());
-        QVERIFY(m.menuEraseSettings->isEnabled());
-        QCOMPARE(m.menuAppVersion->text(), QStringLiteral("Editor Version:  1.6"));
-        QVERIFY(!m.menuAppVersion->isEnabled());
-        QCOMPARE(m.menuFirmwareVersion->text(), QStringLiteral("Firmware Version:"));
-        QCOMPARE(m.menuNewAppVersion->text(), QStringLiteral("New version available:"));
-        QVERIFY(!m.lblLive->isEnabled());
-        QCOMPARE(m.lblLive->title(), QStringLiteral("Live OFF"));
-        QVERIFY(!m.swLive->isOn());
-        QVERIFY(!m.rdbtnBank1->isChecked() && !m.rdbtnBank2->isChecked() && !m.rdbtnBank3->isChecked());
-        QCOMPARE(m.Timer_USB_read->interval(), 1);
-        QVERIFY(!m.Timer_USB_read->isActive());
-        QCOMPARE(m.TimerAutoRequest->interval(), 2000);
-        QVERIFY(!m.TimerAutoRequest->isActive());
-        QCOMPARE(m.TimerCheckWebVersion->interval(), 1000);
-        QVERIFY(m.TimerCheckWebVersion->isActive());
-        QVERIFY(!fx.app->transport.showTransportErrors);
-        QCOMPARE(fx.app->state.requiredFirmwareVersion, 4u);
+        for (const char *off : {"menuLoadConfiguration", "menuSaveConfiguration", "menuLoadIR", "menuDisconnect",
+                                "menuStartFirmwareUpgrade", "menuAppVersion"})
+            QVERIFY2(!fx.action(off)->isEnabled(), off);
+        for (const char *on : {"menuScan", "menuFirmwareUpgradeMode", "menuEraseSettings"})
+            QVERIFY2(fx.action(on)->isEnabled(), on);
+        QVERIFY(!fx.control<QMenu>("menuMIDI")->isEnabled());
+        QVERIFY(!fx.control<QMenu>("menuMode")->isEnabled());
+        QVERIFY(!fx.action("menuStartFirmwareUpgrade")->isVisible());
+        QCOMPARE(fx.action("menuAppVersion")->text(), QStringLiteral("Editor Version:  1.6"));
+        QCOMPARE(fx.action("menuFirmwareVersion")->text(), QStringLiteral("Firmware Version:"));
+        QCOMPARE(fx.action("menuNewAppVersion")->text(), QStringLiteral("New version available:"));
+        auto *live = fx.control<QGroupBox>("lblLive");
+        QVERIFY(!live->isEnabled());
+        QCOMPARE(live->title(), QStringLiteral("Live OFF"));
+        QVERIFY(!fx.control<ToggleSwitch>("swLive")->isOn());
+        for (const char *bank : {"rdbtnBank1", "rdbtnBank2", "rdbtnBank3"})
+            QVERIFY(!fx.control<QRadioButton>(bank)->isChecked());
+        EditorCore &core = fx.core();
+        // The pedal's own messages are not read before a link.
+        QVERIFY(!core.session().isListening());
+        QCOMPARE(PedalSettings::AutomaticRequestMs, 2000);
+        QVERIFY(!core.settings().isAutomaticRequestScheduled());
+        QCOMPARE(VersionCheck::StartDelayMs, 1000);
+        QVERIFY(core.versionCheck().isCheckScheduled());
+        QVERIFY(!core.transport().showsErrors());
+        QCOMPARE(core.state().requiredFirmwareVersion(), 4u);
     }
 
     void firstStartCreatesSettings()
@@ -133,11 +142,10 @@ private slots:
         QVERIFY(QDir(fx.settingsFolder()).exists());
         QCOMPARE(readFile(fx.settingsFolder() + "/Mode.txt"), QByteArray("PRESET"));
         QCOMPARE(readFile(fx.settingsFolder() + "/ShowMessageVersionAtStartup.txt"), QByteArray("YES"));
-        TformMain &m = *fx.app->main;
-        QVERIFY(m.menuModePreset->isChecked());
-        QVERIFY(!m.menuModeBank->isChecked());
-        QVERIFY(!m.lblBankNum->isEnabled());
-        QVERIFY(!fx.app->state.bankMode);
+        QVERIFY(fx.action("menuModePreset")->isChecked());
+        QVERIFY(!fx.action("menuModeBank")->isChecked());
+        QVERIFY(!fx.control<QGroupBox>("lblBankNum")->isEnabled());
+        QVERIFY(!fx.core().state().bankMode());
     }
 
     void modeFile_data()
@@ -165,12 +173,11 @@ private slots:
         EditorFixture fx;
         writeFile(fx.settingsFolder() + "/Mode.txt", content);
         fx.start();
-        TformMain &m = *fx.app->main;
-        QCOMPARE(fx.app->state.bankMode, bankMode);
-        QCOMPARE(m.menuModePreset->isChecked(), presetChecked);
-        QCOMPARE(m.menuModeBank->isChecked(), bankChecked);
-        QCOMPARE(m.lblBankNum->isEnabled(), groupEnabled);
-        QCOMPARE(m.rdbtnBank1->isChecked(), bank1);
+        QCOMPARE(fx.core().state().bankMode(), bankMode);
+        QCOMPARE(fx.action("menuModePreset")->isChecked(), presetChecked);
+        QCOMPARE(fx.action("menuModeBank")->isChecked(), bankChecked);
+        QCOMPARE(fx.control<QGroupBox>("lblBankNum")->isEnabled(), groupEnabled);
+        QCOMPARE(fx.control<QRadioButton>("rdbtnBank1")->isChecked(), bank1);
         QCOMPARE(readFile(fx.settingsFolder() + "/Mode.txt"), content); // read, never rewritten
     }
 
@@ -190,12 +197,13 @@ private slots:
         QFETCH(bool, opens);
         EditorFixture fx;
         fx.start();
-        fx.app->log.PrintLine(QStringLiteral("written while hidden"));
-        QTest::keyClick(fx.app->main->lstCategory, Qt::Key_P, Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(fx.app->print->isVisible(), opens);
+        fx.core().log().printLine(QStringLiteral("written while hidden"));
+        QTest::keyClick(fx.control<QListWidget>("lstCategory"), Qt::Key_P, Qt::KeyboardModifiers(modifiers));
+        DebugConsole *console = fx.app->debugConsole();
+        QCOMPARE(console->isVisible(), opens);
         if (opens) {
-            fx.app->print->flush();
-            QVERIFY(fx.app->print->Memo1->toPlainText().contains(QStringLiteral("written while hidden")));
+            console->flush();
+            QVERIFY(console->logView()->toPlainText().contains(QStringLiteral("written while hidden")));
         }
     }
 
@@ -203,18 +211,21 @@ private slots:
     {
         EditorFixture fx;
         fx.start();
-        TformMain &m = *fx.app->main;
-        const QList<QWidget *> widgets = {m.btnUpload, m.btnStoreSettingsOnPedal, m.btnAssign, m.btnRequest,
-                                          m.lstEffects, m.btnOpenEffect, m.lblBankNum, m.lstCategory};
-        const QList<QObject *> menus = {m.menuLoadConfiguration, m.menuSaveConfiguration, m.menuLoadIR,
-                                        m.menuMIDI, m.menuMode};
+        const QList<QWidget *> widgets
+            = {fx.button("btnUpload"), fx.button("btnStoreSettingsOnPedal"), fx.button("btnAssign"),
+               fx.button("btnRequest"), fx.control<QWidget>("lstEffects"), fx.button("btnOpenEffect"),
+               fx.control<QWidget>("lblBankNum"), fx.control<QWidget>("lstCategory")};
+        const QList<QObject *> menus
+            = {fx.action("menuLoadConfiguration"), fx.action("menuSaveConfiguration"), fx.action("menuLoadIR"),
+               fx.control<QMenu>("menuMIDI"), fx.control<QMenu>("menuMode")};
         for (bool on : {true, false, true}) {
-            m.EnableEditorObjects(on);
+            ::enableEditorObjects(fx.core().actions(), fx.core().parameters(), on);
             for (QWidget *w : widgets)
                 QCOMPARE(w->isEnabled(), on);
             for (QObject *o : menus)
                 QCOMPARE(o->property("enabled").toBool(), on);
-            QCOMPARE(m.swLive->isEnabled(), on && m.lblLive->isEnabled());
+            QCOMPARE(fx.control<ToggleSwitch>("swLive")->isEnabled(),
+                     on && fx.control<QGroupBox>("lblLive")->isEnabled());
         }
     }
 
@@ -222,37 +233,59 @@ private slots:
     {
         EditorFixture fx;
         fx.start();
-        TformPrint &console = *fx.app->print;
+        DebugConsole &console = *fx.app->debugConsole();
+        DiagnosticLog &log = fx.core().log();
         console.show();
-        QScrollBar *bar = console.Memo1->verticalScrollBar();
+        QScrollBar *bar = console.logView()->verticalScrollBar();
         for (int i = 0; i < 200; ++i)
-            fx.app->log.PrintLine(QStringLiteral("line %1").arg(i));
-        fx.app->log.PrintLine(QString());
+            log.printLine(QStringLiteral("line %1").arg(i));
+        log.printLine(QString());
         console.flush();
-        QCOMPARE(fx.app->log.lines().last(), QString());
+        QCOMPARE(fx.log().lines().last(), QString());
         QCOMPARE(bar->value(), bar->maximum());
 
-        // UP, then AppendLine: the view stays at the top.
-        console.btnScrollTopClick();
-        fx.app->log.AppendLine(QStringLiteral("appended"));
+        // UP, then appendLine: the view stays at the top.
+        console.findChild<QPushButton *>(QStringLiteral("btnScrollTop"))->click();
+        log.appendLine(QStringLiteral("appended"));
         console.flush();
         QCOMPARE(bar->value(), 0);
 
-        // "scroll" unchecked: PrintLine appends without moving the view.
-        console.CheckBox1->setChecked(false);
-        fx.app->log.PrintLine(QStringLiteral("quiet"));
+        // "scroll" unchecked: printLine appends without moving the view.
+        auto *scroll = console.findChild<QCheckBox *>(QStringLiteral("CheckBox1"));
+        scroll->setChecked(false);
+        log.printLine(QStringLiteral("quiet"));
         console.flush();
         QCOMPARE(bar->value(), 0);
-        console.CheckBox1->setChecked(true);
-        fx.app->log.PrintLine(QStringLiteral("loud"));
+        scroll->setChecked(true);
+        log.printLine(QStringLiteral("loud"));
         console.flush();
         QCOMPARE(bar->value(), bar->maximum());
-        QCOMPARE(console.Memo1->blockCount(), fx.app->log.lineCount());
+        QCOMPARE(console.logView()->blockCount(), fx.log().lineCount());
 
-        console.btnClearClick();
+        // "Clear" empties the view; the run's log file keeps every line.
+        console.findChild<QPushButton *>(QStringLiteral("btnClear"))->click();
         console.flush();
-        QCOMPARE(fx.app->log.lineCount(), 0);
-        QVERIFY(console.Memo1->toPlainText().isEmpty());
+        QVERIFY(console.logView()->toPlainText().isEmpty());
+        fx.core().runLog().flush();
+        QFile file(fx.core().runLog().fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> written = file.readAll().split('\n');
+        QVERIFY(written.contains("loud"));
+        QVERIFY(written.contains("line 199"));
+    }
+
+    // The view keeps the last 20,000 lines, so a whole EEPROM dump fits.
+    void consoleKeepsTheLatestLines()
+    {
+        EditorFixture fx;
+        fx.start();
+        DebugConsole &console = *fx.app->debugConsole();
+        for (int i = 0; i < DebugConsole::MaxLines + 500; ++i)
+            fx.core().log().appendLine(QStringLiteral("line %1").arg(i));
+        console.flush();
+        QCOMPARE(console.logView()->blockCount(), DebugConsole::MaxLines);
+        QVERIFY(console.logView()->toPlainText().endsWith(
+            QStringLiteral("line %1").arg(DebugConsole::MaxLines + 499)));
     }
 
     void closingSendsLiveOff()
@@ -261,8 +294,8 @@ private slots:
         auto device = backend->add("SER1");
         EditorFixture fx({backend});
         fx.start();
-        QVERIFY(fx.app->transport.Open_USB_Device_By_Serial_Number(QStringLiteral("SER1")) == FT_OK);
-        fx.app->main->close();
+        QVERIFY(fx.core().transport().openBySerialNumber(QStringLiteral("SER1")) == FT_OK);
+        fx.app->mainWindow()->close();
         QCOMPARE(device->written(), QByteArray::fromHex("0A0000"));
         QCOMPARE(fx.platform.quitCalls, 1);
     }
@@ -271,10 +304,10 @@ private slots:
     {
         EditorFixture fx;
         fx.start();
-        fx.app->main->FormClose();
-        QVERIFY(fx.dialogs.shown.isEmpty()); // errors are off until the first read tick
-        fx.app->transport.showTransportErrors = true;
-        fx.app->main->FormClose();
+        fx.core().close();
+        QVERIFY(fx.dialogs.shown.isEmpty()); // errors are off until the pedal's messages are first read
+        fx.core().transport().setShowErrors(true);
+        fx.core().close();
         QCOMPARE(fx.dialogs.shown, QStringList{QStringLiteral("FT_Write - Invalid handle...")});
     }
 };

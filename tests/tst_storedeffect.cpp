@@ -1,22 +1,14 @@
 // Identification of the effect stored on the pedal: the answer to 06 00, the
 // firmware gate, naming from the effect list and selecting the effect's
 // category and row.
-#include "support/EditorFixture.h"
+#include "support/CoreFixture.h"
 #include "support/FakeBackend.h"
 #include "support/PedalRig.h"
 
 #include "catalogue/Catalogue.h"
-#include "editor/ui/TformFXParameters.h"
-#include "shell/RunState.h"
-#include "shell/ui/TformMain.h"
 #include "sim/SimulatedBackend.h"
 
-#include <QAction>
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -34,32 +26,45 @@ struct ScriptedPedal
             if (bytes == IdentifyRequest && answers)
                 device->queue(answer);
         };
-        fixture.app->transport.addBackend(backend);
+        fixture.core().transport().addBackend(backend);
         fixture.start();
-        main = fixture.app->main;
-        QCOMPARE(fixture.app->transport.Open_USB_Device_By_Serial_Number(QStringLiteral("FAKE0001")), FT_OK);
-        main->Timer_USB_read->start();
+        QCOMPARE(fixture.core().transport().openBySerialNumber(QStringLiteral("FAKE0001")), FT_OK);
+        fixture.core().session().setListening(true);
+        // As right after start: the transport shows no boxes yet.
+        fixture.core().transport().setShowErrors(false);
     }
 
-    EditorFixture fixture;
+    EditorCore &core() { return fixture.core(); }
+    RunState &state() { return fixture.core().state(); }
+    bool enabled(EditorActions::Action a) { return core().actions().isEnabled(a); }
+
+    CoreFixture fixture;
     std::shared_ptr<FakeBackend> backend;
     std::shared_ptr<FakeDevice> device;
-    TformMain *main = nullptr;
 };
 
 // The simulated pedal holding `effect` with `version`, linked as the user
 // would link it.
-struct LinkedPedal : PedalRig
+struct LinkedPedal : PedalRig<CoreFixture>
 {
     LinkedPedal(int effect, int version, int firmware = 4)
         : PedalRig({ effect, version, firmware })
     {
     }
+    RunState &state() { return core().state(); }
+    bool enabled(EditorActions::Action a) { return core().actions().isEnabled(a); }
 };
 
-QStringList logLines(EditorFixture &f)
+// The number of an effect in the effect list.
+int effectNumber(const QString &name)
 {
-    return f.app->log.lines();
+    DiagnosticLog log;
+    RecordingDialogs dialogs;
+    Catalogue catalogue(log, dialogs);
+    for (int n = 0; n < 256; ++n)
+        if (catalogue.effectNameForNumber(n) == name)
+            return n;
+    return -1;
 }
 
 } // namespace
@@ -82,23 +87,24 @@ private slots:
 void TestStoredEffect::identifiesStoredEffectAndSelectsItsRow()
 {
     LinkedPedal p(5, 3);
-    p.main->menuScanClick();
-    RunState &s = p.fixture.app->state;
+    p.core().link().scanAndLink();
+    QVERIFY(p.fixture.settle());
+    RunState &s = p.state();
 
     // Only the identification request goes out before the settings request.
     const QList<SimulatedBridge::WriteCall> calls = p.sim->writeCalls();
     QVERIFY(calls.size() >= 1);
     QCOMPARE(calls.first().bytes, IdentifyRequest);
 
-    QCOMPARE(s.storedEffectNumber, 5);
-    QCOMPARE(s.storedEffectVersion, 3);
-    QCOMPARE(s.firmwareVersion, 4u);
-    QCOMPARE(s.storedEffectName, QStringLiteral("Analog Delay"));
-    QCOMPARE(s.selectedEffectName, QStringLiteral("Analog Delay"));
-    QVERIFY(s.storedEffectSelected);
+    QCOMPARE(s.storedEffectNumber(), 5);
+    QCOMPARE(s.storedEffectVersion(), 3);
+    QCOMPARE(s.firmwareVersion(), 4u);
+    QCOMPARE(s.storedEffectName(), QStringLiteral("Analog Delay"));
+    QCOMPARE(s.selectedEffectName(), QStringLiteral("Analog Delay"));
+    QVERIFY(s.storedEffectSelected());
     QVERIFY(p.fixture.dialogs.informations.isEmpty());
 
-    const QStringList log = logLines(p.fixture);
+    const QStringList log = p.fixture.log().lines();
     const QStringList expected
         = { QStringLiteral("effect number DEC: 5"), QStringLiteral("effect number HEX: 00000005"),
               QStringLiteral("effect version: 3"), QStringLiteral("firmware version: 4") };
@@ -108,47 +114,46 @@ void TestStoredEffect::identifiesStoredEffectAndSelectsItsRow()
     QVERIFY(log.contains(QStringLiteral("5:Analog Delay")));
     QVERIFY(log.contains(QStringLiteral("effetto ottenuto dalla lista: Analog Delay")));
 
-    QCOMPARE(p.main->lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 4"));
-    QCOMPARE(p.main->menuFirmwareVersion->text(), QStringLiteral("Firmware Version: 4"));
+    QCOMPARE(p.core().storedEffect().firmwareText(), QStringLiteral("Firmware Version: 4"));
 
     // "Analog Delay" stands in "Other", the last category.
-    QCOMPARE(p.main->lstCategory->currentRow(), 6);
-    QVERIFY(p.main->lstEffects->currentItem());
-    QCOMPARE(p.main->lstEffects->currentItem()->text(), QStringLiteral("Analog Delay"));
-    QCOMPARE(p.main->lstEffects->count(), 7);
+    EffectBrowser &browser = p.core().browser();
+    QCOMPARE(browser.currentCategory(), 6);
+    QVERIFY(browser.currentRow() >= 0);
+    QCOMPARE(browser.rows().at(browser.currentRow()).name, QStringLiteral("Analog Delay"));
+    QCOMPARE(browser.rows().size(), 7);
     // The category search does not stand for a click.
-    QCOMPARE(s.currentCategory, QString());
+    QCOMPARE(s.currentCategory(), QString());
 
-    TformFXParameters *fx = p.fixture.app->fxParameters;
-    QVERIFY(fx->isVisible());
-    QCOMPARE(fx->windowTitle(), QStringLiteral("Analog Delay v3"));
-    QVERIFY(p.main->Timer_USB_read->isActive());
+    ParameterModel &parameters = p.core().parameters();
+    QVERIFY(parameters.isOpen());
+    QCOMPARE(parameters.caption(), QStringLiteral("Analog Delay v3"));
+    QVERIFY(p.core().session().isListening());
     // The settings request followed at once: 02 and the number of parameters.
     QVERIFY(calls.size() >= 2);
     QCOMPARE(calls.at(1).bytes.size(), 2);
     QCOMPARE(quint8(calls.at(1).bytes.at(0)), quint8(0x02));
-    QCOMPARE(int(quint8(calls.at(1).bytes.at(1))), fx->numParameters);
+    QCOMPARE(int(quint8(calls.at(1).bytes.at(1))), parameters.numParameters());
 }
 
 void TestStoredEffect::pedalEventCaptionsWithLastVersion()
 {
     // Before any identification the recorded version is 0.
     LinkedPedal p(5, 3);
-    RunState &s = p.fixture.app->state;
-    s.storedEffectName = QStringLiteral("Hall Reverb");
-    s.selectedEffectName = s.storedEffectName;
-    s.storedEffectSelected = true;
-    const bool readTimerWasActive = p.main->Timer_USB_read->isActive();
+    const bool wasListening = p.core().session().isListening();
 
-    p.main->showStoredEffect(TformMain::ShowVariant::PedalEvent);
+    p.core().storedEffect().showEffectFromPedalList(effectNumber(QStringLiteral("Hall Reverb")));
 
-    QCOMPARE(p.fixture.app->fxParameters->windowTitle(), QStringLiteral("Hall Reverb v0"));
-    QVERIFY(p.main->TimerAutoRequest->isActive());
-    QCOMPARE(p.main->Timer_USB_read->isActive(), readTimerWasActive);
-    QCOMPARE(p.main->lstCategory->currentRow(), 6);
-    QCOMPARE(p.main->lstEffects->currentItem()->text(), QStringLiteral("Hall Reverb"));
-    QVERIFY(p.main->btnRequest->isEnabled());
-    // Nothing went to the pedal: the request waits for the timer.
+    QCOMPARE(p.state().storedEffectName(), QStringLiteral("Hall Reverb"));
+    QVERIFY(p.fixture.log().contains(QStringLiteral("effect from list: Hall Reverb")));
+    QCOMPARE(p.core().parameters().caption(), QStringLiteral("Hall Reverb v0"));
+    QVERIFY(p.core().settings().isAutomaticRequestScheduled());
+    QCOMPARE(p.core().session().isListening(), wasListening);
+    EffectBrowser &browser = p.core().browser();
+    QCOMPARE(browser.currentCategory(), 6);
+    QCOMPARE(browser.rows().at(browser.currentRow()).name, QStringLiteral("Hall Reverb"));
+    QVERIFY(p.enabled(EditorActions::Request));
+    // Nothing went to the pedal: the request waits for its two seconds.
     QVERIFY(p.sim->writeCalls().isEmpty());
 }
 
@@ -156,17 +161,18 @@ void TestStoredEffect::effectInNoCategoryShowsWindowWithoutRequest()
 {
     // "Legacy Chorus" (number 2) stands in no category list.
     LinkedPedal p(2, 1);
-    p.main->menuScanClick();
+    p.core().link().scanAndLink();
+    QVERIFY(p.fixture.settle());
 
-    QCOMPARE(p.fixture.app->state.storedEffectName, QStringLiteral("Legacy Chorus"));
-    QVERIFY(p.fixture.app->fxParameters->isVisible());
-    QCOMPARE(p.fixture.app->fxParameters->windowTitle(), QStringLiteral("Legacy Chorus v1"));
-    QCOMPARE(p.main->lstEffects->count(), 0);
-    QCOMPARE(p.main->lstCategory->currentRow(), -1);
+    QCOMPARE(p.state().storedEffectName(), QStringLiteral("Legacy Chorus"));
+    QVERIFY(p.core().parameters().isOpen());
+    QCOMPARE(p.core().parameters().caption(), QStringLiteral("Legacy Chorus v1"));
+    QVERIFY(p.core().browser().rows().isEmpty());
+    QCOMPARE(p.core().browser().currentCategory(), -1);
     const QList<SimulatedBridge::WriteCall> calls = p.sim->writeCalls();
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls.first().bytes, IdentifyRequest);
-    QVERIFY(p.main->btnOpenEffect->isEnabled());
+    QVERIFY(p.enabled(EditorActions::GetStoredEffect));
 }
 
 void TestStoredEffect::noEffectPatterns_data()
@@ -180,18 +186,19 @@ void TestStoredEffect::noEffectPatterns()
 {
     QFETCH(QByteArray, answer);
     ScriptedPedal p(answer);
-    p.main->btnOpenEffectClick();
+    p.core().storedEffect().getEffectFromPedal();
+    QVERIFY(p.fixture.settle());
 
     QCOMPARE(p.fixture.dialogs.shown, QStringList { QStringLiteral("No effect found on pedal") });
     // The gate passed: the editor's controls are on, except the two that
     // need an effect.
-    QVERIFY(p.main->btnUpload->isEnabled());
-    QVERIFY(p.main->lstCategory->isEnabled());
-    QVERIFY(!p.main->btnRequest->isEnabled());
+    QVERIFY(p.enabled(EditorActions::Upload));
+    QVERIFY(p.enabled(EditorActions::CategoryList));
+    QVERIFY(!p.enabled(EditorActions::Request));
     // The button's own click gives "Get FX Stored on Pedal" back.
-    QVERIFY(p.main->btnOpenEffect->isEnabled());
-    QVERIFY(!p.fixture.app->fxParameters->isVisible());
-    QCOMPARE(p.fixture.app->state.storedEffectName, QString());
+    QVERIFY(p.enabled(EditorActions::GetStoredEffect));
+    QVERIFY(!p.core().parameters().isOpen());
+    QCOMPARE(p.state().storedEffectName(), QString());
     QCOMPARE(p.device->writes, QList<QByteArray> { IdentifyRequest });
 }
 
@@ -200,20 +207,25 @@ void TestStoredEffect::oldFirmwareStopsTheEditor()
     // With an empty store and old firmware both messages appear, in order.
     for (const QByteArray &answer : { QByteArray("0\r\n5\r\n3\r\n3\r\n"), QByteArray("255\r\n255\r\n255\r\n3\r\n") }) {
         ScriptedPedal p(answer);
-        p.main->getEffectFromPedal();
+        auto identify = [](EditorCore &core) -> QCoro::Task<> {
+            Exchange exchange = co_await core.session().begin();
+            co_await core.storedEffect().identify(exchange);
+        };
+        auto task = identify(p.core());
+        QVERIFY(p.fixture.finish(task));
 
         QStringList expected { QStringLiteral("A firmware upgrade is required. Upgrade to Firmware 4") };
         if (answer.startsWith("255"))
             expected.prepend(QStringLiteral("No effect found on pedal"));
         QCOMPARE(p.fixture.dialogs.shown, expected);
-        QVERIFY(!p.fixture.app->fxParameters->isVisible());
-        QVERIFY(!p.main->btnUpload->isEnabled());
-        QVERIFY(!p.main->btnRequest->isEnabled());
-        QVERIFY(!p.main->btnOpenEffect->isEnabled());
-        QVERIFY(!p.main->lstCategory->isEnabled());
-        QCOMPARE(p.main->menuFirmwareVersion->text(), QStringLiteral("Firmware Version: 3"));
-        QCOMPARE(p.fixture.app->state.firmwareVersion, 3u);
-        QCOMPARE(p.fixture.app->state.storedEffectName, QString());
+        QVERIFY(!p.core().parameters().isOpen());
+        QVERIFY(!p.enabled(EditorActions::Upload));
+        QVERIFY(!p.enabled(EditorActions::Request));
+        QVERIFY(!p.enabled(EditorActions::GetStoredEffect));
+        QVERIFY(!p.enabled(EditorActions::CategoryList));
+        QCOMPARE(p.core().storedEffect().firmwareText(), QStringLiteral("Firmware Version: 3"));
+        QCOMPARE(p.state().firmwareVersion(), 3u);
+        QCOMPARE(p.state().storedEffectName(), QString());
     }
 }
 
@@ -246,26 +258,27 @@ void TestStoredEffect::unusableAnswers()
     QFETCH(QString, messageStart);
 
     ScriptedPedal p(answer, answers);
-    RunState &s = p.fixture.app->state;
-    s.storedEffectName = QStringLiteral("Hall Reverb");
-    s.storedEffectNumber = 57;
-    s.firmwareVersion = 4;
-    p.main->btnUpload->setEnabled(true);
+    RunState &s = p.state();
+    s.setStoredEffectName(QStringLiteral("Hall Reverb"));
+    s.setStoredEffectNumber(57);
+    s.setFirmwareVersion(4);
+    p.core().actions().enable(EditorActions::Upload);
     if (deviceFails)
         p.device->failQueue = true;
 
-    p.main->btnOpenEffectClick();
+    p.core().storedEffect().getEffectFromPedal();
+    QVERIFY(p.fixture.settle());
 
     QCOMPARE(p.fixture.dialogs.shown.size(), 1);
     QVERIFY2(p.fixture.dialogs.shown.first().startsWith(messageStart), qPrintable(p.fixture.dialogs.shown.first()));
     // Nothing of the answer was taken, and the editor carries on.
-    QCOMPARE(s.storedEffectName, QStringLiteral("Hall Reverb"));
-    QCOMPARE(s.storedEffectNumber, 57);
-    QCOMPARE(s.firmwareVersion, 4u);
-    QVERIFY(p.main->Timer_USB_read->isActive());
-    QVERIFY(p.main->btnOpenEffect->isEnabled());
-    QVERIFY(p.main->btnUpload->isEnabled());
-    QVERIFY(!p.fixture.app->fxParameters->isVisible());
+    QCOMPARE(s.storedEffectName(), QStringLiteral("Hall Reverb"));
+    QCOMPARE(s.storedEffectNumber(), 57);
+    QCOMPARE(s.firmwareVersion(), 4u);
+    QVERIFY(p.core().session().isListening());
+    QVERIFY(p.enabled(EditorActions::GetStoredEffect));
+    QVERIFY(p.enabled(EditorActions::Upload));
+    QVERIFY(!p.core().parameters().isOpen());
 }
 
 void TestStoredEffect::effectNumberWithoutListLine()
@@ -273,20 +286,21 @@ void TestStoredEffect::effectNumberWithoutListLine()
     // Only the two equal pairs mean "no effect"; 0/255 is effect 255, which
     // the list does not have.
     ScriptedPedal p("0\r\n255\r\n1\r\n4\r\n");
-    RunState &s = p.fixture.app->state;
-    s.storedEffectName = QStringLiteral("Hall Reverb");
+    RunState &s = p.state();
+    s.setStoredEffectName(QStringLiteral("Hall Reverb"));
 
-    p.main->btnOpenEffectClick();
+    p.core().storedEffect().getEffectFromPedal();
+    QVERIFY(p.fixture.settle());
 
     QCOMPARE(p.fixture.dialogs.shown.size(), 1);
     QVERIFY(p.fixture.dialogs.shown.first().contains(QStringLiteral("255")));
     QVERIFY(!p.fixture.dialogs.shown.contains(QStringLiteral("No effect found on pedal")));
-    QCOMPARE(s.storedEffectNumber, 255);
-    QCOMPARE(s.storedEffectName, QStringLiteral("Hall Reverb"));
-    QVERIFY(p.main->Timer_USB_read->isActive());
-    QVERIFY(p.main->btnOpenEffect->isEnabled());
-    QVERIFY(!p.fixture.app->fxParameters->isVisible());
-    QVERIFY(p.fixture.app->log.contains(QStringLiteral("effect number HEX: 000000FF")));
+    QCOMPARE(s.storedEffectNumber(), 255);
+    QCOMPARE(s.storedEffectName(), QStringLiteral("Hall Reverb"));
+    QVERIFY(p.core().session().isListening());
+    QVERIFY(p.enabled(EditorActions::GetStoredEffect));
+    QVERIFY(!p.core().parameters().isOpen());
+    QVERIFY(p.fixture.log().contains(QStringLiteral("effect number HEX: 000000FF")));
 }
 
 QTEST_MAIN(TestStoredEffect)

@@ -1,23 +1,14 @@
 // Uploading the selected effect: bypass, then the whole image in one write,
 // in preset mode or into an FX bank, and the refusals of anything that is not
 // a complete effect image.
-#include "support/EditorFixture.h"
+#include "support/CoreFixture.h"
 #include "support/PedalRig.h"
 
 #include "catalogue/ResourceStore.h"
-#include "ir/ui/TformImpulseResponse.h"
-#include "protocol/Communication.h"
-#include "shell/RunState.h"
-#include "shell/ui/TformMain.h"
+#include "protocol/HexText.h"
 #include "sim/SimulatedBackend.h"
 
-#include <QGroupBox>
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -32,12 +23,20 @@ QString catalogueImage(const QString &name)
 }
 
 // The editor linked to the simulated pedal, which holds "Analog Delay".
-struct LinkedEditor : PedalRig
+struct LinkedEditor : PedalRig<CoreFixture>
 {
     LinkedEditor()
     {
         link();
-        fixture.app->log.clear();
+        fixture.log().clear();
+    }
+
+    RunState &state() { return core().state(); }
+    UploadController &upload() { return core().upload(); }
+    void clickUpload()
+    {
+        upload().upload();
+        QVERIFY(fixture.settle());
     }
 
     // Selects the effect, then forgets what selecting it showed and sent.
@@ -71,9 +70,9 @@ void TestUpload::presetUploadSendsImageAsStored()
     e.select(Gain, QStringLiteral("Velvet Boost"));
     const QString image = catalogueImage(QStringLiteral("Velvet Boost"));
     QVERIFY(image.size() > 257);
-    const QByteArray bytes = Communication::Hex2String(image);
+    const QByteArray bytes = HexText::toBytes(image);
 
-    e.main->btnUploadClick();
+    e.clickUpload();
 
     QCOMPARE(e.fixture.dialogs.confirmations, QStringList { QStringLiteral("Upload the selected effect?") });
     QCOMPARE(e.fixture.dialogs.informations, QStringList());
@@ -83,7 +82,7 @@ void TestUpload::presetUploadSendsImageAsStored()
     QCOMPARE(calls.at(1).bytes, bytes);
     QVERIFY(calls.at(1).atUs - calls.at(0).atUs >= 40'000);
 
-    const QStringList log = e.fixture.app->log.lines();
+    const QStringList log = e.fixture.log().lines();
     const QStringList expected = { QStringLiteral("resource name: Velvet_Boost"), image.left(257),
         QStringLiteral("size: %1").arg(bytes.size()), QStringLiteral("num of bytes: %1").arg(bytes.size()),
         QStringLiteral("write to device") };
@@ -91,16 +90,15 @@ void TestUpload::presetUploadSendsImageAsStored()
         QVERIFY2(log.contains(line), qPrintable(line.left(60)));
     QVERIFY(log.indexOf(expected.at(1)) < log.indexOf(expected.at(2)));
     QVERIFY(log.indexOf(expected.at(3)) < log.indexOf(expected.at(4)));
-    QCOMPARE(e.main->lblStatus->text(), QStringLiteral("Uploading..."));
-    QVERIFY(e.main->Timer_USB_read->isActive());
-    QVERIFY(e.main->uploadWatchdog->isActive());
+    QCOMPARE(e.upload().status(), QStringLiteral("Uploading..."));
+    QVERIFY(e.core().session().isListening());
+    QVERIFY(e.upload().isAwaitingConfirmation());
 
-    // The pedal stores the image and says so; the read pump shows it.
+    // The pedal stores the image and says so among its own messages.
     e.fixture.run(500);
-    e.main->Timer_USB_readTimer();
-    QCOMPARE(e.main->lblStatus->text(), QStringLiteral("Upload complete"));
-    QVERIFY(e.main->TimerAutoRequest->isActive());
-    QVERIFY(!e.main->uploadWatchdog->isActive());
+    QCOMPARE(e.upload().status(), QStringLiteral("Upload complete"));
+    QVERIFY(e.core().settings().isAutomaticRequestScheduled());
+    QVERIFY(!e.upload().isAwaitingConfirmation());
     QCOMPARE(e.sim->pedal().imagesReceived(), 1);
     QCOMPARE(e.sim->pedal().effectImage(), bytes);
     QVERIFY(e.sim->pedal().bypassed());
@@ -121,19 +119,17 @@ void TestUpload::bankUploadPutsBankCodeFirst()
     QFETCH(QString, code);
 
     LinkedEditor e;
-    e.fixture.app->state.bankMode = true;
-    e.main->lblBankNum->setEnabled(true);
-    QRadioButton *radios[] = { e.main->rdbtnBank1, e.main->rdbtnBank2, e.main->rdbtnBank3 };
-    radios[bank]->setChecked(true);
+    e.state().setBankMode(true);
+    e.core().settings().setBank(bank);
     e.select(Gain, QStringLiteral("Velvet Boost"));
-    QByteArray expected = Communication::Hex2String(catalogueImage(QStringLiteral("Velvet Boost")));
+    QByteArray expected = HexText::toBytes(catalogueImage(QStringLiteral("Velvet Boost")));
     expected[0] = char(code.toInt(nullptr, 16));
 
-    e.main->btnUploadClick();
+    e.clickUpload();
 
     QCOMPARE(e.writes(), (QList<QByteArray> { BypassOn, expected }));
-    QCOMPARE(e.main->bankCode, code);
-    QVERIFY(e.fixture.app->log.lines().contains(code + catalogueImage(QStringLiteral("Velvet Boost")).mid(2, 255)));
+    QCOMPARE(e.upload().bankCode(), code);
+    QVERIFY(e.fixture.log().lines().contains(code + catalogueImage(QStringLiteral("Velvet Boost")).mid(2, 255)));
     e.fixture.run(500);
     e.sim->bridge().advance();
     QVERIFY(e.sim->pedal().bankMode());
@@ -152,15 +148,15 @@ void TestUpload::declinedUploadSendsNothing()
     QFETCH(int, answer);
     LinkedEditor e;
     e.select(Gain, QStringLiteral("Velvet Boost"));
-    const QString status = e.main->lblStatus->text();
+    const QString status = e.upload().status();
     e.fixture.dialogs.confirmAnswers = { UserDialogs::Answer(answer) };
 
-    e.main->btnUploadClick();
+    e.clickUpload();
 
     QCOMPARE(e.fixture.dialogs.confirmations.size(), 1);
     QVERIFY(e.writes().isEmpty());
-    QVERIFY(e.main->Timer_USB_read->isActive());
-    QCOMPARE(e.main->lblStatus->text(), status);
+    QVERIFY(e.core().session().isListening());
+    QCOMPARE(e.upload().status(), status);
 }
 
 void TestUpload::impulseResponseUploadSendsMergedImage()
@@ -171,14 +167,12 @@ void TestUpload::impulseResponseUploadSendsMergedImage()
     // any change shows that the merged one is what goes out.
     QString merged = catalogueImage(QStringLiteral("Basic IR Loader"));
     merged.replace(merged.size() - 8, 8, QStringLiteral("12345678"));
-    TformImpulseResponse *ir = e.fixture.app->impulseResponse;
-    ir->irEffectName = QStringLiteral("Basic IR Loader");
-    ir->irEffectImage = merged;
+    e.core().impulseResponses().setImage(QStringLiteral("Basic IR Loader"), merged);
 
-    e.main->btnUploadClick();
+    e.clickUpload();
 
-    QCOMPARE(e.writes(), (QList<QByteArray> { BypassOn, Communication::Hex2String(merged) }));
-    QVERIFY(e.fixture.app->log.lines().contains(QStringLiteral("file content size: %1").arg(merged.size() / 2)));
+    QCOMPARE(e.writes(), (QList<QByteArray> { BypassOn, HexText::toBytes(merged) }));
+    QVERIFY(e.fixture.log().lines().contains(QStringLiteral("file content size: %1").arg(merged.size() / 2)));
     QVERIFY(e.fixture.dialogs.informations.isEmpty());
 }
 
@@ -200,42 +194,40 @@ void TestUpload::refusesIncompleteImages()
     QFETCH(bool, asks);
 
     LinkedEditor e;
-    RunState &s = e.fixture.app->state;
-    TformImpulseResponse *ir = e.fixture.app->impulseResponse;
+    RunState &s = e.state();
+    ImpulseResponseLoader &ir = e.core().impulseResponses();
     const QString irImage = catalogueImage(QStringLiteral("Basic IR Loader"));
     if (fault == QLatin1String("none")) {
         e.select(Gain, QStringLiteral("Velvet Boost"));
         // FX Bank mode clears the selection and leaves the button on.
-        s.selectedEffectName.clear();
+        s.setSelectedEffectName(QString());
     } else if (fault == QLatin1String("missing")) {
         e.select(Gain, QStringLiteral("Velvet Boost"));
-        s.selectedEffectName = QStringLiteral("Not In The Catalogue");
+        s.setSelectedEffectName(QStringLiteral("Not In The Catalogue"));
     } else {
         e.select(ImpulseResponse, QStringLiteral("Basic IR Loader"));
         if (fault == QLatin1String("other ir")) {
-            ir->irEffectName = QStringLiteral("Zarp + IR Loader");
-            ir->irEffectImage = catalogueImage(QStringLiteral("Zarp + IR Loader"));
+            ir.setImage(QStringLiteral("Zarp + IR Loader"), catalogueImage(QStringLiteral("Zarp + IR Loader")));
         } else if (fault == QLatin1String("odd")) {
-            ir->irEffectName = QStringLiteral("Basic IR Loader");
-            ir->irEffectImage = irImage.left(irImage.size() - 1);
+            ir.setImage(QStringLiteral("Basic IR Loader"), irImage.left(irImage.size() - 1));
         } else if (fault == QLatin1String("not hex")) {
-            ir->irEffectName = QStringLiteral("Basic IR Loader");
-            ir->irEffectImage = irImage;
-            ir->irEffectImage[500] = QLatin1Char('G');
+            QString damaged = irImage;
+            damaged[500] = QLatin1Char('G');
+            ir.setImage(QStringLiteral("Basic IR Loader"), damaged);
         }
     }
-    QVERIFY(e.main->btnUpload->isEnabled());
-    const QString status = e.main->lblStatus->text();
+    QVERIFY(e.core().actions().isEnabled(EditorActions::Upload));
+    const QString status = e.upload().status();
 
-    e.main->btnUploadClick();
+    e.clickUpload();
 
     // Nothing at all goes out, not even the bypass message.
     QVERIFY(e.writes().isEmpty());
     QCOMPARE(e.fixture.dialogs.confirmations.size(), asks ? 1 : 0);
     QVERIFY(!e.fixture.dialogs.informations.isEmpty());
-    QVERIFY(e.main->Timer_USB_read->isActive());
-    QCOMPARE(e.main->lblStatus->text(), status);
-    QVERIFY(!e.fixture.app->log.contains(QStringLiteral("write to device")));
+    QVERIFY(e.core().session().isListening());
+    QCOMPARE(e.upload().status(), status);
+    QVERIFY(!e.fixture.log().contains(QStringLiteral("write to device")));
     e.fixture.run(200);
     QCOMPARE(e.sim->pedal().imagesReceived(), 0);
 }
@@ -247,18 +239,16 @@ void TestUpload::unconfirmedUploadSaysSo()
     LinkedEditor e;
     e.select(Gain, QStringLiteral("Velvet Boost"));
     e.sim->pedal().setSilent(true);
-    e.main->btnUploadClick();
+    e.clickUpload();
     e.fixture.run(500);
-    e.main->Timer_USB_readTimer();
-    QCOMPARE(e.main->lblStatus->text(), QStringLiteral("Uploading..."));
-    QVERIFY(e.main->uploadWatchdog->isActive());
-    // The watchdog runs on real time; its timeout is what the user would see.
-    e.main->uploadNotConfirmed();
-    QCOMPARE(e.main->lblStatus->text(), QStringLiteral("Status: upload not confirmed"));
+    QCOMPARE(e.upload().status(), QStringLiteral("Uploading..."));
+    QVERIFY(e.upload().isAwaitingConfirmation());
+    e.fixture.run(UploadController::ConfirmationLimitMs);
+    QCOMPARE(e.upload().status(), QStringLiteral("Status: upload not confirmed"));
     QCOMPARE(e.fixture.dialogs.informations,
              QStringList { QStringLiteral("The pedal did not confirm the upload. Check the connection, then upload the "
                                           "effect again.") });
-    QVERIFY(e.main->Timer_USB_read->isActive());
+    QVERIFY(e.core().session().isListening());
 }
 
 #include "tst_upload.moc"

@@ -47,6 +47,8 @@ public:
     // Up and Down in the effect list move the selection only.
     void moveUp();
     void moveDown();
+    // The selection moved in the list without a click (keys, code).
+    void setCurrentRow(int row);
     // No category, no effect rows, no selected effect (FX bank mode chosen).
     void clearSelection();
     // Looks for the stored effect in every category; when found, selects the
@@ -65,7 +67,6 @@ signals:
 private:
     void fillEffectList();
     void setCurrentCategory(int category);
-    void setCurrentRow(int row);
 
     PedalSession &m_session;
     Catalogue &m_catalogue;

@@ -30,6 +30,12 @@ public:
     QString imageFor(const QString &effect) const { return m_effectName == effect ? m_image : QString(); }
     // Forgets the merged image unless it was built for `effect`.
     void discardUnless(const QString &effect);
+    // Takes an image merged elsewhere (a test, a script) for `effect`.
+    void setImage(const QString &effect, const QString &image)
+    {
+        m_effectName = effect;
+        m_image = image;
+    }
 
 private:
     RunState &m_state;

@@ -261,6 +261,8 @@ void MainWindow::bindControllers()
             [this](QListWidgetItem *item) { m_core.browser().clickCategory(m_categories->row(item)); });
     connect(m_effects, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { m_core.browser().clickEffect(m_effects->row(item)); });
+    // The selection moved by the list itself (Home, End, Page Up...).
+    connect(m_effects, &QListWidget::currentRowChanged, this, [this](int row) { m_core.browser().setCurrentRow(row); });
     connect(m_live, &QAbstractButton::toggled, this, [&core](bool on) { core.settings().setLive(on); });
     for (int b = 0; b < 3; ++b)
         connect(m_banks[size_t(b)], &QRadioButton::toggled, this, [&core, b](bool on) {

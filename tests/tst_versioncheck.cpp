@@ -163,7 +163,10 @@ void TestVersionCheck::check()
     QCOMPARE(main->currentAppVersion, QStringLiteral("1.6"));
     QVERIFY(main->showUpdateMessage);
 
+    const QString menuBefore = main->menuNewAppVersion->text();
     main->checkmostrecentversiononwebsite();
+    // The answer comes from the event loop; every outcome names itself in the menu.
+    QTRY_VERIFY(main->menuNewAppVersion->text() != menuBefore);
 
     QCOMPARE(site.requestLines, QStringList { "GET /download/strellx/strell-x-version.php HTTP/1.1" });
     QVERIFY(!main->TimerCheckWebVersion->isActive());
@@ -198,6 +201,7 @@ void TestVersionCheck::siteUnreachable()
     EditorFixture fx({}, QStringLiteral("http://127.0.0.1:%1").arg(port));
     fx.start();
     fx.app->main->checkmostrecentversiononwebsite();
+    QTRY_VERIFY(!fx.dialogs.informations.isEmpty());
     QCOMPARE(fx.dialogs.informations.size(), 1);
     QVERIFY2(fx.dialogs.informations.first().startsWith(QStringLiteral("Cannot check for a new editor version: ")),
         qPrintable(fx.dialogs.informations.first()));
@@ -207,10 +211,17 @@ void TestVersionCheck::siteUnreachable()
     QVERIFY(!fx.app->newVersionMsg->isVisible());
 
     // The request itself says why, without a status.
-    const WebAnswer answer = VersionRequest(QStringLiteral("http://127.0.0.1:%1/x").arg(port)).get();
+    const auto answerOf = [](const QString &address) {
+        VersionRequest request(address);
+        QSignalSpy spy(&request, &VersionRequest::finished);
+        request.start();
+        // No signal at all fails the checks below.
+        return spy.wait() ? spy.first().first().value<WebAnswer>() : WebAnswer { true };
+    };
+    const WebAnswer answer = answerOf(QStringLiteral("http://127.0.0.1:%1/x").arg(port));
     QVERIFY(!answer.answered);
     QVERIFY(!answer.failure.isEmpty());
-    QVERIFY(!VersionRequest(QStringLiteral("not an address")).get().answered);
+    QVERIFY(!answerOf(QStringLiteral("not an address")).answered);
 }
 
 void TestVersionCheck::startupPreference_data()
@@ -245,7 +256,7 @@ void TestVersionCheck::startupPreference()
     QCOMPARE(readFile(path), fileAfter);
 
     fx.app->main->checkmostrecentversiononwebsite();
-    QCOMPARE(fx.app->main->menuNewAppVersion->text(), QStringLiteral("New version available: 1.7"));
+    QTRY_COMPARE(fx.app->main->menuNewAppVersion->text(), QStringLiteral("New version available: 1.7"));
     QVERIFY(fx.app->main->menuUpdateNow->isEnabled());
     QCOMPARE(fx.app->newVersionMsg->isVisible(), windowShown);
 }

@@ -3,6 +3,7 @@
 #include "ir/IrMerge.h"
 #include "ir/WavReader.h"
 
+#include <QBuffer>
 #include <QByteArray>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -13,6 +14,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(lines.size() <= 12);
 
     const WavInfo info = WavReader::read(file);
+
+    // Streamed from a device, the file reads the same, up to the samples asked for.
+    QByteArray copy(file);
+    QBuffer device(&copy);
+    FUZZ_CHECK(device.open(QIODevice::ReadOnly));
+    const int wanted = size > 0 ? int(data[0]) * 4 : 0;
+    const WavInfo streamed = WavReader::read(device, wanted);
+    FUZZ_CHECK(streamed.error == info.error);
+    FUZZ_CHECK(streamed.sampleRate == info.sampleRate && streamed.blockAlign == info.blockAlign);
+    FUZZ_CHECK(streamed.firstChannelSamples24 == info.firstChannelSamples24.mid(0, wanted));
+    FUZZ_CHECK(streamed.headerLog.size() == lines.size());
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        FUZZ_CHECK(streamed.headerLog.at(i) == lines.at(i));
+    if (!lines.isEmpty())
+        FUZZ_CHECK(lines.last().startsWith(streamed.headerLog.last()));
+
     if (!info.ok())
         return 0;
     FUZZ_CHECK(info.channels > 0);

@@ -2,11 +2,12 @@
 // update-message preference, the New Version window and the updater launch.
 #include "support/EditorFixture.h"
 
-#include "shell/ui/TformMain.h"
 #include "updates/VersionRequest.h"
-#include "updates/ui/TformNewVersionMsg.h"
+#include "updates/ui/NewVersionDialog.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -69,6 +70,20 @@ void writeFile(const QString &path, const QByteArray &content)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(content);
+}
+
+EditorCore::Options site(const QString &base, bool checkAtStart = false)
+{
+    EditorCore::Options options = EditorFixture::testOptions();
+    options.websiteBase = base;
+    options.checkVersionAtStart = checkAtStart;
+    return options;
+}
+
+template <typename T>
+T *dialogControl(EditorFixture &fx, const char *name)
+{
+    return fx.app->newVersionDialog()->findChild<T *>(QString::fromLatin1(name));
 }
 
 const QString Confirmation
@@ -154,36 +169,41 @@ void TestVersionCheck::check()
     QFETCH(bool, windowShown);
     QFETCH(QStringList, messages);
 
-    CannedSite site;
-    site.answer(status, reason, body);
-    EditorFixture fx({}, site.base());
+    CannedSite canned;
+    canned.answer(status, reason, body);
+    EditorFixture fx({}, site(canned.base(), true));
     fx.start();
-    TformMain *main = fx.app->main;
-    QVERIFY(main->TimerCheckWebVersion->isActive());
-    QCOMPARE(main->currentAppVersion, QStringLiteral("1.6"));
-    QVERIFY(main->showUpdateMessage);
+    VersionCheck &check = fx.core().versionCheck();
+    QVERIFY(check.isCheckScheduled());
+    QCOMPARE(check.currentVersion(), QStringLiteral("1.6"));
+    QVERIFY(check.showUpdateMessage());
 
-    main->checkmostrecentversiononwebsite();
+    QAction *newVersion = fx.action("menuNewAppVersion");
+    const QString menuBefore = newVersion->text();
+    check.check();
+    // The answer comes from the event loop; every outcome names itself in the menu.
+    QTRY_VERIFY(newVersion->text() != menuBefore);
 
-    QCOMPARE(site.requestLines, QStringList { "GET /download/strellx/strell-x-version.php HTTP/1.1" });
-    QVERIFY(!main->TimerCheckWebVersion->isActive());
-    QCOMPARE(main->menuNewAppVersion->text(), menuText);
-    QCOMPARE(main->menuUpdateNow->isEnabled(), updateNowEnabled);
-    QCOMPARE(fx.app->newVersionMsg->isVisible(), windowShown);
+    QCOMPARE(canned.requestLines, QStringList { "GET /download/strellx/strell-x-version.php HTTP/1.1" });
+    QVERIFY(!check.isCheckScheduled());
+    QCOMPARE(newVersion->text(), menuText);
+    QCOMPARE(fx.action("menuUpdateNow")->isEnabled(), updateNowEnabled);
+    QCOMPARE(fx.app->newVersionDialog()->isVisible(), windowShown);
     QCOMPARE(fx.dialogs.informations, messages);
     if (status == 200) {
         // The answer is kept and logged whole, line end and all.
-        QCOMPARE(main->newAppVersion, QString::fromUtf8(body));
-        const QStringList log = fx.app->log.lines();
+        QCOMPARE(check.newVersion(), QString::fromUtf8(body));
+        const QStringList log = fx.log().lines();
         QVERIFY(log.contains(QStringLiteral("currentAppVersion: 1.6")));
         QVERIFY(log.contains(QStringLiteral("newAppVersion: ") + QString::fromUtf8(body)));
     } else {
-        QCOMPARE(main->newAppVersion, QString());
+        QCOMPARE(check.newVersion(), QString());
     }
     if (windowShown) {
-        TformNewVersionMsg *w = fx.app->newVersionMsg;
-        QCOMPARE(w->Label1->text(), QStringLiteral("A new version of the Strell X Editor is available"));
-        QCOMPARE(w->Label2->text(), QStringLiteral("Your version: 1.6     New version: ") + menuText.section(' ', 3));
+        QCOMPARE(dialogControl<QLabel>(fx, "Label1")->text(),
+                 QStringLiteral("A new version of the Strell X Editor is available"));
+        QCOMPARE(dialogControl<QLabel>(fx, "Label2")->text(),
+                 QStringLiteral("Your version: 1.6     New version: ") + menuText.section(' ', 3));
     }
 }
 
@@ -195,22 +215,30 @@ void TestVersionCheck::siteUnreachable()
     const quint16 port = closed.serverPort();
     closed.close();
 
-    EditorFixture fx({}, QStringLiteral("http://127.0.0.1:%1").arg(port));
+    EditorFixture fx({}, site(QStringLiteral("http://127.0.0.1:%1").arg(port)));
     fx.start();
-    fx.app->main->checkmostrecentversiononwebsite();
+    fx.core().versionCheck().check();
+    QTRY_VERIFY(!fx.dialogs.informations.isEmpty());
     QCOMPARE(fx.dialogs.informations.size(), 1);
     QVERIFY2(fx.dialogs.informations.first().startsWith(QStringLiteral("Cannot check for a new editor version: ")),
         qPrintable(fx.dialogs.informations.first()));
-    QCOMPARE(fx.app->main->menuNewAppVersion->text(),
+    QCOMPARE(fx.action("menuNewAppVersion")->text(),
         QStringLiteral("New version available: unknown (the site could not be reached)"));
-    QVERIFY(fx.app->main->menuUpdateNow->isEnabled());
-    QVERIFY(!fx.app->newVersionMsg->isVisible());
+    QVERIFY(fx.action("menuUpdateNow")->isEnabled());
+    QVERIFY(!fx.app->newVersionDialog()->isVisible());
 
     // The request itself says why, without a status.
-    const WebAnswer answer = VersionRequest(QStringLiteral("http://127.0.0.1:%1/x").arg(port)).get();
+    const auto answerOf = [](const QString &address) {
+        VersionRequest request(address);
+        QSignalSpy spy(&request, &VersionRequest::finished);
+        request.start();
+        // No signal at all fails the checks below.
+        return spy.wait() ? spy.first().first().value<WebAnswer>() : WebAnswer { true };
+    };
+    const WebAnswer answer = answerOf(QStringLiteral("http://127.0.0.1:%1/x").arg(port));
     QVERIFY(!answer.answered);
     QVERIFY(!answer.failure.isEmpty());
-    QVERIFY(!VersionRequest(QStringLiteral("not an address")).get().answered);
+    QVERIFY(!answerOf(QStringLiteral("not an address")).answered);
 }
 
 void TestVersionCheck::startupPreference_data()
@@ -234,36 +262,36 @@ void TestVersionCheck::startupPreference()
     QFETCH(bool, windowShown);
     QFETCH(QByteArray, fileAfter);
 
-    CannedSite site;
-    site.answer(200, "OK", "1.7");
-    EditorFixture fx({}, site.base());
+    CannedSite canned;
+    canned.answer(200, "OK", "1.7");
+    EditorFixture fx({}, site(canned.base()));
     const QString path = QDir(fx.settingsFolder()).filePath(QStringLiteral("ShowMessageVersionAtStartup.txt"));
     if (content != "<missing>")
         writeFile(path, content);
     fx.start();
-    QCOMPARE(fx.app->main->menuShowUpdateMsg->isChecked(), checked);
+    QCOMPARE(fx.action("menuShowUpdateMsg")->isChecked(), checked);
     QCOMPARE(readFile(path), fileAfter);
 
-    fx.app->main->checkmostrecentversiononwebsite();
-    QCOMPARE(fx.app->main->menuNewAppVersion->text(), QStringLiteral("New version available: 1.7"));
-    QVERIFY(fx.app->main->menuUpdateNow->isEnabled());
-    QCOMPARE(fx.app->newVersionMsg->isVisible(), windowShown);
+    fx.core().versionCheck().check();
+    QTRY_COMPARE(fx.action("menuNewAppVersion")->text(), QStringLiteral("New version available: 1.7"));
+    QVERIFY(fx.action("menuUpdateNow")->isEnabled());
+    QCOMPARE(fx.app->newVersionDialog()->isVisible(), windowShown);
 }
 
 void TestVersionCheck::showUpdateMessageItem()
 {
     EditorFixture fx;
     fx.start();
-    TformMain *main = fx.app->main;
+    QAction *item = fx.action("menuShowUpdateMsg");
     const QString path = QDir(fx.settingsFolder()).filePath(QStringLiteral("ShowMessageVersionAtStartup.txt"));
     QCOMPARE(readFile(path), QByteArray("YES"));
 
-    main->menuShowUpdateMsg->trigger(); // unchecks
-    QVERIFY(!main->menuShowUpdateMsg->isChecked());
+    item->trigger(); // unchecks
+    QVERIFY(!item->isChecked());
     QCOMPARE(readFile(path), QByteArray("NO"));
-    QVERIFY(main->showUpdateMessage); // the running program keeps its choice
+    QVERIFY(fx.core().versionCheck().showUpdateMessage()); // the running program keeps its choice
 
-    main->menuShowUpdateMsg->trigger();
+    item->trigger();
     QCOMPARE(readFile(path), QByteArray("YES"));
 }
 
@@ -272,7 +300,7 @@ void TestVersionCheck::dontShowAgainBox()
     EditorFixture fx;
     fx.start();
     const QString path = QDir(fx.settingsFolder()).filePath(QStringLiteral("ShowMessageVersionAtStartup.txt"));
-    QCheckBox *box = fx.app->newVersionMsg->CheckBox1;
+    QCheckBox *box = dialogControl<QCheckBox>(fx, "CheckBox1");
     QCOMPARE(box->text(), QStringLiteral("Don't Show This Message Again"));
 
     box->click();
@@ -281,7 +309,7 @@ void TestVersionCheck::dontShowAgainBox()
     box->click();
     QVERIFY(!box->isChecked());
     QCOMPARE(readFile(path), QByteArray("NO"));
-    QVERIFY(fx.app->main->showUpdateMessage);
+    QVERIFY(fx.core().versionCheck().showUpdateMessage());
 }
 
 void TestVersionCheck::preferenceNeverRecreated()
@@ -291,8 +319,8 @@ void TestVersionCheck::preferenceNeverRecreated()
     fx.start();
     const QString path = QDir(fx.settingsFolder()).filePath(QStringLiteral("ShowMessageVersionAtStartup.txt"));
     QVERIFY(QFile::remove(path));
-    fx.app->main->menuShowUpdateMsg->trigger();
-    fx.app->newVersionMsg->CheckBox1->click();
+    fx.action("menuShowUpdateMsg")->trigger();
+    dialogControl<QCheckBox>(fx, "CheckBox1")->click();
     QVERIFY(!QFile::exists(path));
     QVERIFY(fx.dialogs.informations.isEmpty());
 }
@@ -330,9 +358,9 @@ void TestVersionCheck::launchUpdater()
     fx.platform.elevationSucceeds = elevationSucceeds;
     fx.dialogs.confirmAnswers = { UserDialogs::Answer(answer) };
     if (fromMenu)
-        fx.app->main->menuUpdateNow->trigger();
+        fx.action("menuUpdateNow")->trigger();
     else
-        fx.app->newVersionMsg->btnLaunchUpdate->click();
+        dialogControl<QPushButton>(fx, "btnLaunchUpdate")->click();
 
     QCOMPARE(fx.dialogs.confirmations, QStringList { Confirmation });
     QCOMPARE(fx.dialogs.informations, messages);
@@ -358,7 +386,7 @@ void TestVersionCheck::updaterPathsStayWholeArguments()
     fx.platform.executable = QStringLiteral("/home/a b/My \"Editor\" & co/strellx-editor");
     fx.platform.temp = QStringLiteral("/tmp/x\" --evil \"y");
     fx.start();
-    fx.app->newVersionMsg->btnLaunchUpdateClick();
+    fx.core().versionCheck().launchUpdate();
     QCOMPARE(fx.platform.elevatedPrograms, QStringList { "/home/a b/My \"Editor\" & co/STRELL_X_Win_Updater.exe" });
     QCOMPARE(fx.platform.elevatedArguments.first(),
         (QStringList {
@@ -367,10 +395,10 @@ void TestVersionCheck::updaterPathsStayWholeArguments()
 
 void TestVersionCheck::webPages()
 {
-    EditorFixture fx({}, QStringLiteral("https://site.example"));
+    EditorFixture fx({}, site(QStringLiteral("https://site.example")));
     fx.start();
-    fx.app->main->menuSupport->trigger();
-    fx.app->newVersionMsg->btnSeeWhatsNew->click();
+    fx.action("menuSupport")->trigger();
+    dialogControl<QPushButton>(fx, "btnSeeWhatsNew")->click();
     QCOMPARE(fx.platform.openedUrls,
         (QStringList {
             "https://site.example/contact-us/", "https://site.example/download/strellx/update/whatsnew.html" }));

@@ -1,7 +1,10 @@
 #include "ir/IrMerge.h"
 #include "ir/WavReader.h"
 
+#include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
@@ -127,6 +130,9 @@ private slots:
     void refusedFiles();
     void anyPrefixOfAFileIsSafe();
     void mergeRefusals();
+    void largeFileStreams();
+    void fileLimits_data();
+    void fileLimits();
 };
 
 void TestWav::sampleConversion_data()
@@ -361,6 +367,19 @@ void TestWav::chunkLayouts()
     QCOMPARE(log.value(9), "Bits_per_sample: 24");
     QCOMPARE(log.value(10), "subchunk2size: 2850");
     QCOMPARE(log.value(11), "Audio data: " + QString::fromLatin1(plainData.toHex().toUpper()));
+
+    // Streamed from a device, whatever the chunk order: the same header, and
+    // only the frames taken.
+    QBuffer device(&file);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    const WavInfo streamed = WavReader::read(device, rule->samplesTaken);
+    QVERIFY2(streamed.ok(), qPrintable(streamed.error));
+    QCOMPARE(streamed.firstChannelSamples24, info.firstChannelSamples24.mid(0, rule->samplesTaken));
+    QCOMPARE(streamed.frameCount, 950);
+    QCOMPARE(streamed.dataSize, info.dataSize);
+    QCOMPARE(streamed.headerLog.mid(0, 11), log.mid(0, 11));
+    QCOMPARE(streamed.headerLog.value(11),
+             "Audio data: " + QString::fromLatin1(plainData.left(rule->samplesTaken * 3).toHex().toUpper()));
 }
 
 void TestWav::stereoTakesFirstChannel()
@@ -497,6 +516,124 @@ void TestWav::mergeRefusals()
     QCOMPARE(tight.text.size(), rule->suffixStart - 1);
 
     QVERIFY(!IrMerge::convertIrData({}, rule->taps).ok());
+}
+
+namespace {
+
+// The process's peak resident size in KiB (VmHWM).
+qint64 peakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Lowers the peak to the present size, so that growth from here is measured
+// rather than hidden under an earlier peak. Without it the check is weaker,
+// not wrong.
+void resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// A mono 24-bit file of `dataBytes` bytes of samples, `leading` first, the
+// rest filler; the header declares the real data size.
+bool writeLargeWav(const QString &path, const QList<qint32> &leading, qint64 dataBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray header = riff({chunk("fmt ", fmtBody(1, 1, 48000, 24))}) + "data" + le32(quint32(dataBytes));
+    QByteArray head = header;
+    qToLittleEndian<quint32>(quint32(header.size() - 8 + dataBytes), head.data() + 4);
+    if (file.write(head) != head.size())
+        return false;
+    const QByteArray first = pcm24(leading);
+    if (file.write(first) != first.size())
+        return false;
+    const QByteArray block(4 * 1024 * 1024, '\x11');
+    for (qint64 left = dataBytes - first.size(); left > 0; left -= block.size()) {
+        const qint64 n = qMin<qint64>(left, block.size());
+        if (file.write(block.constData(), n) != n)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TestWav::largeFileStreams()
+{
+    // A long recording: only the impulse response's first samples are read.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("long.wav"));
+    const qint64 dataBytes = qint64(35) * 1000 * 1000 * 3; // 105 MB, 35 million frames
+    const QList<qint32> ramp = rampSamples(912);
+    QVERIFY(writeLargeWav(path, ramp, dataBytes));
+
+    resetPeakResident();
+    const qint64 peakBefore = peakResidentKiB();
+    QElapsedTimer clock;
+    clock.start();
+    const WavInfo info = WavReader::readFile(path, 912);
+    const qint64 ms = clock.elapsed();
+    const qint64 growthKiB = peakResidentKiB() - peakBefore;
+
+    QVERIFY2(info.ok(), qPrintable(info.error));
+    QCOMPARE(info.firstChannelSamples24, ramp);
+    QCOMPARE(info.dataSize, quint32(dataBytes));
+    QCOMPARE(info.frameCount, qint64(35) * 1000 * 1000);
+    QCOMPARE(info.fileSize, 44 + dataBytes);
+    QVERIFY(!info.dataTruncated);
+    QCOMPARE(info.headerLog.value(10), QStringLiteral("subchunk2size: 105000000"));
+    QCOMPARE(info.headerLog.value(11), "Audio data: " + QString::fromLatin1(pcm24(ramp).toHex().toUpper()));
+    QVERIFY(peakBefore > 0);
+    QVERIFY2(growthKiB < 32 * 1024,
+             qPrintable(QStringLiteral("peak memory grew by %1 KiB in %2 ms").arg(growthKiB).arg(ms)));
+}
+
+void TestWav::fileLimits_data()
+{
+    QTest::addColumn<qint64>("size");  // on disk, made sparse; 0: a link to /dev/zero
+    QTest::addColumn<QString>("error"); // "%1" stands for the path
+
+    QTest::newRow("exactly the limit") << WavReader::MaxFileBytes << QString();
+    QTest::newRow("one byte over") << WavReader::MaxFileBytes + 1 << QStringLiteral("\"%1\" is larger than 256 MiB");
+    QTest::newRow("link to /dev/zero") << qint64(0)
+                                       << QStringLiteral("\"%1\" is a character device, not a regular file");
+}
+
+void TestWav::fileLimits()
+{
+    QFETCH(qint64, size);
+    QFETCH(QString, error);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ir.wav"));
+    if (size == 0) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        QVERIFY(writeLargeWav(path, rampSamples(912), 912 * 3));
+        QFile file(path);
+        QVERIFY(file.resize(size)); // a hole: costs no disk
+        QFile patch(path);
+        QVERIFY(patch.open(QIODevice::ReadWrite));
+        QVERIFY(patch.seek(40));
+        QCOMPARE(patch.write(le32(quint32(size - 44))), 4);
+    }
+
+    const WavInfo info = WavReader::readFile(path, 912);
+    QCOMPARE(info.error, error.isEmpty() ? QString() : error.arg(path));
+    QCOMPARE(info.firstChannelSamples24, error.isEmpty() ? rampSamples(912) : QList<qint32>());
 }
 
 QTEST_GUILESS_MAIN(TestWav)

@@ -5,11 +5,11 @@
 #include "core/DiagnosticLog.h"
 #include "core/Platform.h"
 #include "core/UserDialogs.h"
+#include "files/BoundedFile.h"
 #include "ir/IrMerge.h"
 #include "ir/WavReader.h"
 #include "session/RunState.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -56,29 +56,27 @@ void ImpulseResponseLoader::loadImpulseResponse()
     m_log.printLine(path);
     m_log.printLine(fileName);
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_dialogs.information(QStringLiteral("Error loading file: ") + file.errorString());
+    // Only a regular file is read, without waiting: a FIFO or a device picked
+    // by mistake is refused at once.
+    const QString refused = BoundedFile::checkRegularFile(path);
+    if (!refused.isEmpty()) {
+        m_dialogs.information(QStringLiteral("Error loading file: ") + refused);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_dialogs.information(QStringLiteral("Error loading file: ") + file.errorString());
-        return;
-    }
-    m_log.printLine(QString::number(bytes.size()));
-    m_log.printLine(QString::fromLatin1(bytes.toHex().toUpper()));
-    for (const QString &line : WavReader::headerLogLines(bytes))
+    const QString effectName = m_state.selectedEffectName();
+    const std::optional<IrEffectRule> rule = IrMerge::ruleFor(effectName);
+    // The file is walked through its chunks and only the samples the
+    // impulse response takes are kept; its header and sizes are logged, not
+    // its content, however large it is.
+    const WavInfo wav = WavReader::readFile(path, rule ? rule->samplesTaken : 0);
+    if (wav.fileSize > 0 || wav.ok())
+        m_log.printLine(QString::number(wav.fileSize));
+    for (const QString &line : wav.headerLog)
         m_log.printLine(line);
-
-    const WavInfo wav = WavReader::read(bytes);
     if (!wav.ok()) {
         m_dialogs.information(QStringLiteral("The impulse response was not loaded: ") + wav.error);
         return;
     }
-
-    const QString effectName = m_state.selectedEffectName();
-    const std::optional<IrEffectRule> rule = IrMerge::ruleFor(effectName);
     const QList<qint32> &samples = wav.firstChannelSamples24;
 
     QList<qint32> taken;
@@ -122,7 +120,7 @@ void ImpulseResponseLoader::loadImpulseResponse()
     m_log.printLine(m_image);
 
     m_dialogs.information(QStringLiteral("Selected file data:\r\nName: ") + fileName + QStringLiteral("\r\n")
-                          + QStringLiteral("Size: ") + QString::number(bytes.size()) + QStringLiteral("\r\n")
+                          + QStringLiteral("Size: ") + QString::number(wav.fileSize) + QStringLiteral("\r\n")
                           + QStringLiteral("Sample rate: ") + QString::number(wav.sampleRate) + QStringLiteral("\r\n")
                           + QStringLiteral("Bits per sample: ") + QString::number(wav.bitsPerSample));
 }

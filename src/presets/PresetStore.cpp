@@ -9,9 +9,10 @@
 #include "session/PedalSession.h"
 #include "settings/PedalSettings.h"
 
+#include "files/BoundedFile.h"
+
 #include <QDir>
-#include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -117,23 +118,21 @@ std::optional<QByteArray> PresetStore::loadWithDialog()
     if (path.isEmpty())
         return std::nullopt;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_dialogs.information(QStringLiteral("Error loading file: ") + file.errorString());
-        return std::nullopt;
-    }
-    if (file.size() > FileSizeLimit) {
+    // Only a regular file is read, without waiting, and never more of it
+    // than a preset can be: a FIFO or /dev/zero picked by mistake is refused
+    // at once.
+    const BoundedFile::Contents contents = BoundedFile::read(path, FileSizeLimit);
+    if (!contents.ok()) {
+        const QFileInfo info(path);
+        const bool tooLarge = BoundedFile::checkRegularFile(path).isEmpty() && info.size() > FileSizeLimit;
         m_dialogs.information(QStringLiteral("Error loading file: ")
-                              + QStringLiteral("the file is too large to be a preset file (%1 bytes)").arg(file.size()));
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_dialogs.information(QStringLiteral("Error loading file: ") + file.errorString());
+                              + (tooLarge ? QStringLiteral("the file is too large to be a preset file (%1 bytes)")
+                                                .arg(info.size())
+                                          : contents.error));
         return std::nullopt;
     }
     m_dialogs.information(QStringLiteral("File loaded successfully: ") + path);
-    return bytes;
+    return contents.bytes;
 }
 
 void PresetStore::load()

@@ -3,11 +3,12 @@
 // reverse messages, and the read-back of a settings block.
 
 #include "catalogue/ResourceStore.h"
-#include "editor/ui/TformFXParameters.h"
-#include "shell/DiagnosticLog.h"
-#include "shell/RunState.h"
-#include "shell/ui/TformMain.h"
-#include "shell/ui/ToggleSwitch.h"
+#include "core/ui/ToggleSwitch.h"
+#include "editor/ParameterModel.h"
+#include "editor/ui/ParameterWindow.h"
+#include "protocol/PedalCommands.h"
+#include "session/RunState.h"
+#include "shell/ui/MainWindow.h"
 #include "support/EditorFixture.h"
 #include "support/FakeBackend.h"
 
@@ -16,6 +17,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QtTest>
 
@@ -96,6 +98,15 @@ struct Block
     }
 };
 
+// The block on the wire: each number as 0A, its decimal digits, 0D.
+QByteArray wire(const QList<quint8> &block)
+{
+    QByteArray reply;
+    for (quint8 b : block)
+        reply += '\n' + QByteArray::number(b) + '\r';
+    return reply;
+}
+
 } // namespace
 
 class TestFxParameters : public QObject
@@ -106,35 +117,64 @@ private:
     std::unique_ptr<EditorFixture> fx;
     std::shared_ptr<FakeDevice> dev;
 
-    TformFXParameters &win() { return *fx->app->fxParameters; }
-    TformMain &mainWindow() { return *fx->app->main; }
-    RunState &state() { return fx->app->state; }
-    DiagnosticLog &log() { return fx->app->log; }
+    EditorCore &core() { return fx->core(); }
+    ParameterModel &model() { return core().parameters(); }
+    ParameterWindow &win() { return *fx->app->parameterWindow(); }
+    MainWindow &mainWindow() { return *fx->app->mainWindow(); }
+    RunState &state() { return core().state(); }
+    RecordedLog &log() { return fx->log(); }
 
     bool show(const QString &effect, bool stored = true)
     {
-        state().selectedEffectName = effect;
-        state().storedEffectSelected = stored;
-        return mainWindow().showParameterWindow(effect);
+        state().setSelectedEffectName(effect);
+        state().setStoredEffectSelected(stored);
+        return model().open(state().selectedEffectName(), effect);
     }
 
-    // What the parameter window writes while a read-back runs: the caller's
-    // order, with the guard raised throughout.
+    // The settings request as the pedal answers it with this block. The
+    // only bytes the editor writes meanwhile are the request itself; it is
+    // taken off the record, which then holds only what the controls sent.
     void readBack(const Block &block)
     {
-        fx->app->comm.receivedBytes = block.encode(win().numParameters);
-        state().requestInProgress = true;
-        win().update_FXParameters();
-        win().receive_assignments_from_device();
-        win().receive_reverse_data_from_device();
-        win().receive_mode();
-        win().EnableDisableControls(true);
-        win().EnableRevCheckBoxes();
-        win().DisableBypassAndPresetAssignInBankMode();
-        state().requestInProgress = false;
+        const int n = model().numParameters();
+        const QByteArray request = PedalCommands::requestSettings(n).bytes;
+        const QByteArray reply = wire(block.encode(n));
+        dev->onWrite = [this, request, reply](const QByteArray &written) {
+            if (written == request)
+                dev->queue(reply);
+        };
+        const qsizetype before = dev->writes.size();
+        auto operation = core().settings().requestSettings();
+        QVERIFY(fx->finish(operation));
+        QVERIFY(fx->settle());
+        dev->onWrite = {};
+        QCOMPARE(dev->writes.mid(before), QList<QByteArray> { request });
+        dev->writes.resize(before);
     }
 
-    int lineIndex(const QString &line, int from = 0) const { return int(fx->app->log.lines().indexOf(line, from)); }
+    std::array<int, 16> assignmentTable()
+    {
+        std::array<int, 16> t {};
+        for (int i = 0; i < 16; ++i)
+            t[size_t(i)] = model().parameterAssignment(i);
+        return t;
+    }
+
+    std::array<int, 4> ledTable()
+    {
+        std::array<int, 4> t {};
+        for (int r = 0; r < 4; ++r)
+            t[size_t(r)] = model().readbackLed(r);
+        return t;
+    }
+
+    // The bytes a parameter's control sends for this 8-digit value field.
+    QByteArray parameterBytes(int i, const char *field)
+    {
+        return bytes(qPrintable(QStringLiteral("01") + model().parameterAddressText(i) + QLatin1String(field)));
+    }
+
+    int lineIndex(const QString &line, int from = 0) { return log().indexOf(line, from); }
 
 private slots:
     void init()
@@ -143,9 +183,9 @@ private slots:
         dev = backend->add("TX000001");
         fx = std::make_unique<EditorFixture>(std::vector<std::shared_ptr<UsbBackend>> { backend });
         fx->start();
-        mainWindow().TimerCheckWebVersion->stop();
-        QCOMPARE(fx->app->transport.Open_USB_Device_By_Serial_Number(QStringLiteral("TX000001")), FT_OK);
-        state().pedalLinked = true;
+        QVERIFY(!core().versionCheck().isCheckScheduled());
+        QCOMPARE(core().transport().openBySerialNumber(QStringLiteral("TX000001")), FT_OK);
+        state().setPedalLinked(true);
     }
 
     void cleanup()
@@ -181,60 +221,60 @@ private slots:
         QVERIFY2(!effect.isEmpty(), qPrintable(header));
 
         QVERIFY(show(effect));
-        TformFXParameters &w = win();
+        ParameterWindow &w = win();
         QVERIFY(w.isVisible());
         QCOMPARE(w.windowTitle(), effect);
-        QCOMPARE(w.numParameters, parameters);
-        QCOMPARE(w.numReadbacks, readbacks);
-        QCOMPARE(w.windowHeight(), height);
+        QCOMPARE(model().numParameters(), parameters);
+        QCOMPARE(model().numReadbacks(), readbacks);
+        QCOMPARE(model().windowHeight(), height);
         QCOMPARE(w.size(), QSize(420, height));
         const QRect main = mainWindow().frameGeometry();
         QCOMPARE(w.pos(), QPoint(main.left() + main.width(), main.top()));
 
         for (int i = 0; i < parameters; ++i) {
             const int top = 10 + 25 * i;
-            QVERIFY(w.lblParameter[i]);
-            QCOMPARE(w.lblParameter[i]->y(), top);
-            QCOMPARE(w.boxAssign[i]->geometry(), QRect(300, top, 70, 20));
-            QCOMPARE(w.boxAssign[i]->count(), 13);
-            QCOMPARE(w.boxAssign[i]->currentIndex(), -1);
-            QCOMPARE(w.chkReverse[i]->geometry(), QRect(380, top, 20, 20));
-            QVERIFY(!w.chkReverse[i]->isEnabled());
-            QCOMPARE(
-                w.chkReverse[i]->toolTip(), QStringLiteral("Toggle the Reverse function for the current parameter"));
+            QVERIFY(w.nameLabel(i));
+            QCOMPARE(w.nameLabel(i)->y(), top);
+            QCOMPARE(w.assignSelector(i)->geometry(), QRect(300, top, 70, 20));
+            QCOMPARE(w.assignSelector(i)->count(), 13);
+            QCOMPARE(w.assignSelector(i)->currentIndex(), -1);
+            QCOMPARE(w.reverseBox(i)->geometry(), QRect(380, top, 20, 20));
+            QVERIFY(!w.reverseBox(i)->isEnabled());
+            QCOMPARE(w.reverseBox(i)->toolTip(),
+                QStringLiteral("Toggle the Reverse function for the current parameter"));
         }
-        for (int i = 0; i < w.numPots; ++i) {
-            QCOMPARE(w.trkPot[i]->geometry(), QRect(160, 10 + 25 * i, 100, 20));
-            QCOMPARE(w.trkPot[i]->maximum(), 1023);
-            QCOMPARE(w.lblParameter[i]->toolTip(), w.parameterLine[i]);
+        for (int i = 0; i < model().numPots(); ++i) {
+            QCOMPARE(w.knob(i)->geometry(), QRect(160, 10 + 25 * i, 100, 20));
+            QCOMPARE(w.knob(i)->maximum(), 1023);
+            QCOMPARE(w.nameLabel(i)->toolTip(), descriptorOf(effect).at(1 + i));
         }
         for (int i = parameters; i < 16; ++i) {
-            QVERIFY(!w.lblParameter[i]);
-            QVERIFY(!w.boxAssign[i]);
-            QVERIFY(!w.chkReverse[i]);
+            QVERIFY(!w.nameLabel(i));
+            QVERIFY(!w.assignSelector(i));
+            QVERIFY(!w.reverseBox(i));
         }
-        QCOMPARE(w.lineSeparator->geometry(), QRect(280, 10, 1, separator));
-        QCOMPARE(w.lblBypass->geometry(), QRect(10, 10 + 25 * parameters, 150, 20));
-        QCOMPARE(w.lblBypass->text(), QStringLiteral("Bypass Toggle"));
-        QCOMPARE(w.boxAssignBypass->geometry(), QRect(300, 10 + 25 * parameters, 70, 20));
-        QCOMPARE(w.lblPreset->y(), 10 + 25 * (parameters + 1));
-        QCOMPARE(w.lblPreset->text(), QStringLiteral("Preset Change"));
-        QCOMPARE(w.boxAssignPreset->y(), 10 + 25 * (parameters + 1));
-        QCOMPARE(w.boxAssignPreset->toolTip(),
+        QCOMPARE(w.separator()->geometry(), QRect(280, 10, 1, separator));
+        QCOMPARE(w.bypassLabel()->geometry(), QRect(10, 10 + 25 * parameters, 150, 20));
+        QCOMPARE(w.bypassLabel()->text(), QStringLiteral("Bypass Toggle"));
+        QCOMPARE(w.bypassSelector()->geometry(), QRect(300, 10 + 25 * parameters, 70, 20));
+        QCOMPARE(w.presetLabel()->y(), 10 + 25 * (parameters + 1));
+        QCOMPARE(w.presetLabel()->text(), QStringLiteral("Preset Change"));
+        QCOMPARE(w.presetSelector()->y(), 10 + 25 * (parameters + 1));
+        QCOMPARE(w.presetSelector()->toolTip(),
             QStringLiteral("FS = footswitch short press - FL = footswitch long press - RMT = remote switch"));
         for (int r = 0; r < 4; ++r) {
-            QCOMPARE(bool(w.lblReadback[r]), r < readbacks);
-            QCOMPARE(bool(w.boxAssignRdbcks[r]), r < readbacks);
+            QCOMPARE(bool(w.readbackLabel(r)), r < readbacks);
+            QCOMPARE(bool(w.ledSelector(r)), r < readbacks);
             if (r < readbacks) {
-                QCOMPARE(w.lblReadback[r]->y(), 10 + 25 * (parameters + 2 + r));
-                QCOMPARE(w.boxAssignRdbcks[r]->count(), 5);
-                QCOMPARE(w.boxAssignRdbcks[r]->currentIndex(), -1);
+                QCOMPARE(w.readbackLabel(r)->y(), 10 + 25 * (parameters + 2 + r));
+                QCOMPARE(w.ledSelector(r)->count(), 5);
+                QCOMPARE(w.ledSelector(r)->currentIndex(), -1);
             }
         }
         QCOMPARE(log().contains(QStringLiteral("num of readbacks: ") + QString::number(readbacks)), header.size() == 4);
-        QVERIFY(log().contains(QStringLiteral("num of pots: ") + QString::number(w.numPots)));
+        QVERIFY(log().contains(QStringLiteral("num of pots: ") + QString::number(model().numPots())));
         QVERIFY(log().contains(QStringLiteral("resource name: ") + format_resource_name(effect)));
-        QVERIFY(log().contains(QStringLiteral("parameter address: ") + w.parameterAddress[15]));
+        QVERIFY(log().contains(QStringLiteral("parameter address: ") + model().parameterAddressText(15)));
         // Nothing reaches the pedal while the window is built.
         QVERIFY(dev->writes.isEmpty());
     }
@@ -243,34 +283,35 @@ private slots:
     {
         const QString effect = effectWithHeader(QStringLiteral("3211"));
         QVERIFY(show(effect));
-        TformFXParameters &w = win();
+        ParameterWindow &w = win();
         const QStringList d = descriptorOf(effect);
         QCOMPARE(d.at(5), QStringLiteral("Tap:OFF:ON@"));
+        const Parameter::Definition &sw = model().parameter(3)->definition();
 
         // Row 3: a switch showing its OFF text until switched.
-        QVERIFY(w.swParameter[3]);
-        QVERIFY(!w.btnParameter[3]);
-        QCOMPARE(w.swParameter[3]->geometry(), QRect(190, 85, 40, 20));
-        QVERIFY(!w.swParameter[3]->isOn());
-        QCOMPARE(w.lblSwitchState[3]->text(), w.switchOffText[3]);
-        QCOMPARE(w.lblSwitchState[3]->geometry(), QRect(120, 85, 100, 20));
-        QVERIFY(log().contains(w.switchOffText[3]) && log().contains(w.switchOnText[3]));
+        QVERIFY(w.switchControl(3));
+        QVERIFY(!w.button(3));
+        QCOMPARE(w.switchControl(3)->geometry(), QRect(190, 85, 40, 20));
+        QVERIFY(!w.switchControl(3)->isOn());
+        QCOMPARE(w.stateLabel(3)->text(), sw.offText);
+        QCOMPARE(w.stateLabel(3)->geometry(), QRect(120, 85, 100, 20));
+        QVERIFY(log().contains(sw.offText) && log().contains(sw.onText));
 
         // Row 4: a push button captioned with the name, empty state label.
-        QVERIFY(w.isButton[4]);
-        QVERIFY(!w.swParameter[4]);
-        QCOMPARE(w.btnParameter[4]->text(), QStringLiteral("Tap"));
-        QCOMPARE(w.btnParameter[4]->geometry(), QRect(190, 110, 50, 20));
-        QCOMPARE(w.lblParameter[4]->text(), QStringLiteral("Tap"));
-        QCOMPARE(w.lblSwitchState[4]->text(), QString());
+        QCOMPARE(model().parameter(4)->kind(), Parameter::Kind::Button);
+        QVERIFY(!w.switchControl(4));
+        QCOMPARE(w.button(4)->text(), QStringLiteral("Tap"));
+        QCOMPARE(w.button(4)->geometry(), QRect(190, 110, 50, 20));
+        QCOMPARE(w.nameLabel(4)->text(), QStringLiteral("Tap"));
+        QCOMPARE(w.stateLabel(4)->text(), QString());
 
         // Row 5: the selector with its positions, nothing selected.
-        QComboBox *sel = w.cmbMultiSwitch[5];
+        QComboBox *sel = w.selector(5);
         QVERIFY(sel);
         QCOMPARE(sel->geometry(), QRect(160, 135, 100, 20));
         const QStringList selectorLine = d.at(6).split(QLatin1Char(';'));
-        QCOMPARE(w.lblParameter[5]->text(), selectorLine.first());
-        QCOMPARE(w.multiSwitchPositions[5], selectorLine.size() - 1);
+        QCOMPARE(w.nameLabel(5)->text(), selectorLine.first());
+        QCOMPARE(model().parameter(5)->positionCount(), selectorLine.size() - 1);
         QStringList items;
         for (int k = 0; k < sel->count(); ++k)
             items << sel->itemText(k);
@@ -297,8 +338,8 @@ private slots:
                  << QStringLiteral("file content size: ") + QString::number(image.size() / 2);
         for (int i = 0; i < 16; ++i)
             expected << QStringLiteral("parameter address: ") + image.mid(6 + 4 * i, 4);
-        const TformFXParameters &w = win();
-        expected << w.switchOffText[3] << w.switchOnText[3];
+        const Parameter::Definition &sw = model().parameter(3)->definition();
+        expected << sw.offText << sw.onText;
         const QString selector = d.at(6);
         expected << selector.mid(selector.indexOf(QLatin1Char(';')) + 1);
         expected << selector.split(QLatin1Char(';')).mid(1);
@@ -310,52 +351,52 @@ private slots:
         const QString effect = effectWithLine(QStringLiteral("Split"));
         QVERIFY(!effect.isEmpty());
         QVERIFY(show(effect));
-        TformFXParameters &w = win();
+        ParameterWindow &w = win();
         const int i = int(descriptorOf(effect).indexOf(QStringLiteral("Split"))) - 1;
-        QVERIFY(w.swParameter[i]);
-        QCOMPARE(w.lblParameter[i]->text(), QStringLiteral("Split"));
-        QCOMPARE(w.switchOffText[i], QStringLiteral("Split"));
-        QCOMPARE(w.switchOnText[i], QStringLiteral("Split"));
-        QCOMPARE(w.lblSwitchState[i]->text(), QStringLiteral("Split"));
+        QVERIFY(w.switchControl(i));
+        QCOMPARE(w.nameLabel(i)->text(), QStringLiteral("Split"));
+        QCOMPARE(model().parameter(i)->definition().offText, QStringLiteral("Split"));
+        QCOMPARE(model().parameter(i)->definition().onText, QStringLiteral("Split"));
+        QCOMPARE(w.stateLabel(i)->text(), QStringLiteral("Split"));
     }
 
     void notTheStoredEffect()
     {
         QVERIFY(show(effectWithHeader(QStringLiteral("6214")), false));
-        TformFXParameters &w = win();
-        for (int i = 0; i < w.numParameters; ++i) {
-            QVERIFY(w.lblParameter[i]->isEnabled());
-            QVERIFY(!w.boxAssign[i]->isEnabled());
-            QVERIFY(!w.chkReverse[i]->isEnabled());
-            QWidget *control = w.trkPot[i] ? static_cast<QWidget *>(w.trkPot[i])
-                : w.swParameter[i]         ? static_cast<QWidget *>(w.swParameter[i])
-                : w.btnParameter[i]        ? static_cast<QWidget *>(w.btnParameter[i])
-                                           : static_cast<QWidget *>(w.cmbMultiSwitch[i]);
+        ParameterWindow &w = win();
+        for (int i = 0; i < model().numParameters(); ++i) {
+            QVERIFY(w.nameLabel(i)->isEnabled());
+            QVERIFY(!w.assignSelector(i)->isEnabled());
+            QVERIFY(!w.reverseBox(i)->isEnabled());
+            QWidget *control = w.knob(i) ? static_cast<QWidget *>(w.knob(i))
+                : w.switchControl(i)     ? static_cast<QWidget *>(w.switchControl(i))
+                : w.button(i)            ? static_cast<QWidget *>(w.button(i))
+                                         : static_cast<QWidget *>(w.selector(i));
             QVERIFY(control);
             QVERIFY(!control->isEnabled());
         }
-        QVERIFY(!w.boxAssignBypass->isEnabled());
-        QVERIFY(!w.boxAssignPreset->isEnabled());
-        for (int r = 0; r < w.numReadbacks; ++r) {
-            QVERIFY(w.lblReadback[r]->isEnabled());
-            QVERIFY(!w.boxAssignRdbcks[r]->isEnabled());
+        QVERIFY(!w.bypassSelector()->isEnabled());
+        QVERIFY(!w.presetSelector()->isEnabled());
+        for (int r = 0; r < model().numReadbacks(); ++r) {
+            QVERIFY(w.readbackLabel(r)->isEnabled());
+            QVERIFY(!w.ledSelector(r)->isEnabled());
         }
-        QVERIFY(w.lblBypass->isEnabled());
+        QVERIFY(w.bypassLabel()->isEnabled());
     }
 
     void bankModeAtBuild()
     {
-        state().bankMode = true;
+        state().setBankMode(true);
         QVERIFY(show(effectWithHeader(QStringLiteral("3000"))));
-        TformFXParameters &w = win();
-        QCOMPARE(w.lblPreset->text(), QStringLiteral("Bank Select"));
-        QCOMPARE(w.lblPreset->toolTip(), QStringLiteral("Bank Select"));
-        QCOMPARE(w.boxAssignBypass->currentText(), QStringLiteral("FS"));
-        QCOMPARE(w.boxAssignPreset->currentText(), QStringLiteral("FL"));
-        QVERIFY(!w.boxAssignBypass->isEnabled());
-        QVERIFY(!w.boxAssignPreset->isEnabled());
-        QCOMPARE(w.bypassAssignment, 8);
-        QCOMPARE(w.presetAssignment, 9);
+        ParameterWindow &w = win();
+        QCOMPARE(w.presetLabel()->text(), QStringLiteral("Bank Select"));
+        QCOMPARE(w.presetLabel()->toolTip(), QStringLiteral("Bank Select"));
+        QCOMPARE(w.bypassSelector()->currentText(), QStringLiteral("FS"));
+        QCOMPARE(w.presetSelector()->currentText(), QStringLiteral("FL"));
+        QVERIFY(!w.bypassSelector()->isEnabled());
+        QVERIFY(!w.presetSelector()->isEnabled());
+        QCOMPARE(model().bypassAssignment(), 8);
+        QCOMPARE(model().presetAssignment(), 9);
         QVERIFY(log().contains(QStringLiteral("BypassAssignment: 08")));
         QVERIFY(log().contains(QStringLiteral("PresetAssignment: 09")));
         QVERIFY(dev->writes.isEmpty());
@@ -368,9 +409,10 @@ private slots:
     {
         const QString good = effectWithHeader(QStringLiteral("3000"));
         QVERIFY(show(good));
-        const auto lines = win().parameterLine;
-        const auto addresses = win().parameterAddress;
-        win().closeWindow();
+        QStringList addresses;
+        for (int i = 0; i < 16; ++i)
+            addresses << model().parameterAddressText(i);
+        win().close();
 
         const QString bad = effectWithHeader(QStringLiteral("AC21"));
         QVERIFY(!bad.isEmpty());
@@ -380,54 +422,60 @@ private slots:
         QVERIFY2(fx->dialogs.informations.first().contains(QLatin1Char('"') + bad + QLatin1Char('"')),
             qPrintable(fx->dialogs.informations.first()));
         QVERIFY(!win().isVisible());
-        QVERIFY(!win().isBuilt());
+        QVERIFY(!model().isOpen());
         QVERIFY(win().findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty());
-        QCOMPARE(win().numParameters, 3);
-        QVERIFY(win().parameterLine == lines);
-        QVERIFY(win().parameterAddress == addresses);
+        QCOMPARE(model().numParameters(), 3);
+        QCOMPARE(model().numPots(), 3);
+        for (int i = 0; i < 16; ++i)
+            QCOMPARE(model().parameterAddressText(i), addresses.at(i));
         QVERIFY(!log().contains(QStringLiteral("num of pots: 10")));
 
         QVERIFY(show(effectWithHeader(QStringLiteral("3211"))));
-        QCOMPARE(win().numParameters, 6);
+        QCOMPARE(model().numParameters(), 6);
         QVERIFY(win().isVisible());
     }
 
     void closingDestroysControls()
     {
-        QVERIFY(show(effectWithHeader(QStringLiteral("3211"))));
-        mainWindow().btnRequest->setEnabled(true);
-        mainWindow().btnAssign->setEnabled(true);
-        win().closeWindow();
-        TformFXParameters &w = win();
-        QVERIFY(!w.isBuilt());
+        const QString effect = effectWithHeader(QStringLiteral("3211"));
+        QVERIFY(show(effect));
+        core().actions().enable(EditorActions::Request);
+        core().actions().enable(EditorActions::Assign);
+        QVERIFY(fx->button("btnRequest")->isEnabled());
+        QVERIFY(fx->button("btnAssign")->isEnabled());
+        win().close();
+        ParameterWindow &w = win();
+        QVERIFY(!model().isOpen());
         QVERIFY(w.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty());
         for (int i = 0; i < 16; ++i) {
-            QVERIFY(!w.trkPot[i] && !w.swParameter[i] && !w.btnParameter[i] && !w.cmbMultiSwitch[i]);
-            QVERIFY(!w.lblParameter[i] && !w.lblSwitchState[i] && !w.boxAssign[i] && !w.chkReverse[i]);
+            QVERIFY(!w.knob(i) && !w.switchControl(i) && !w.button(i) && !w.selector(i));
+            QVERIFY(!w.nameLabel(i) && !w.stateLabel(i) && !w.assignSelector(i) && !w.reverseBox(i));
         }
         for (int r = 0; r < 4; ++r)
-            QVERIFY(!w.boxAssignRdbcks[r] && !w.lblReadback[r]);
-        QVERIFY(!w.boxAssignBypass && !w.boxAssignPreset && !w.lblBypass && !w.lblPreset && !w.lineSeparator);
-        QVERIFY(!mainWindow().btnRequest->isEnabled());
-        QVERIFY(!mainWindow().btnAssign->isEnabled());
-        // The text tables and counts outlive the controls.
-        QCOMPARE(w.numParameters, 6);
-        QCOMPARE(w.parameterLine[0], descriptorOf(effectWithHeader(QStringLiteral("3211"))).at(1));
+            QVERIFY(!w.ledSelector(r) && !w.readbackLabel(r));
+        QVERIFY(!w.bypassSelector() && !w.presetSelector() && !w.bypassLabel() && !w.presetLabel() && !w.separator());
+        QVERIFY(!fx->button("btnRequest")->isEnabled());
+        QVERIFY(!fx->button("btnAssign")->isEnabled());
+        // The address table and counts outlive the controls.
+        QCOMPARE(model().numParameters(), 6);
+        QCOMPARE(model().parameterAddressText(0), resourceLines(format_resource_name(effect)).value(0).mid(6, 4));
         // With the window closed there is nothing to enable or send.
-        w.SetAllControlsEnabled(true);
-        w.setItems();
-        w.btnAssignClick();
+        model().setControlsEnabled(true);
+        model().showValues();
+        auto assign = model().assign();
+        QVERIFY(fx->finish(assign));
+        QVERIFY(fx->settle());
         QVERIFY(dev->writes.isEmpty());
     }
 
     void enableAndDisableAll()
     {
         QVERIFY(show(effectWithHeader(QStringLiteral("3211"))));
-        TformFXParameters &w = win();
-        w.SetAllControlsEnabled(false);
+        ParameterWindow &w = win();
+        model().setControlsEnabled(false);
         for (QWidget *c : w.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             QVERIFY(!c->isEnabled());
-        w.EnableDisableControls(true);
+        model().setControlsEnabled(true);
         for (QWidget *c : w.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             QVERIFY(c->isEnabled());
     }
@@ -437,37 +485,42 @@ private slots:
     void knobMessage()
     {
         QVERIFY(show(effectWithHeader(QStringLiteral("3000"))));
-        TformFXParameters &w = win();
-        w.parameterAddress[0] = QStringLiteral("0003");
+        ParameterWindow &w = win();
+        // The knob's own address from the image, as stored.
+        QCOMPARE(model().parameterAddressText(0), QStringLiteral("0164"));
         const qint64 before = fx->clock.nowUs();
-        w.trkPot[0]->setValue(1023);
-        QCOMPARE(dev->writes, QList<QByteArray> { bytes("010003007FE000") });
-        QCOMPARE(log().lines().last(), QStringLiteral("data sent pot 0: 010003007FE000"));
+        w.knob(0)->setValue(1023);
+        QCOMPARE(dev->writes, QList<QByteArray> { bytes("010164007FE000") });
+        QCOMPARE(log().lines().last(), QStringLiteral("data sent pot 0: 010164007FE000"));
+        // The line is left alone for 1 ms after each knob message.
+        QVERIFY(core().session().isBusy());
+        QVERIFY(fx->settle());
         QVERIFY(fx->clock.nowUs() - before >= 1000);
 
         dev->writes.clear();
-        w.trkPot[0]->setValue(0);
-        QCOMPARE(dev->writes, QList<QByteArray> { bytes("01000300000000") });
-        // The knob's own address from the image, as stored.
+        w.knob(0)->setValue(0);
+        QCOMPARE(dev->writes, QList<QByteArray> { bytes("01016400000000") });
+        QVERIFY(fx->settle());
         dev->writes.clear();
-        w.trkPot[1]->setValue(512);
-        QCOMPARE(dev->writes,
-            QList<QByteArray> { bytes(qPrintable(QStringLiteral("01") + w.parameterAddress[1] + "00400000")) });
+        w.knob(1)->setValue(512);
+        QCOMPARE(dev->writes, QList<QByteArray> { parameterBytes(1, "00400000") });
     }
 
     void switchMessage()
     {
         QVERIFY(show(effectWithHeader(QStringLiteral("3211"))));
-        TformFXParameters &w = win();
-        w.parameterAddress[3] = QStringLiteral("0016");
-        w.swParameter[3]->setOn(true);
-        QCOMPARE(dev->writes, QList<QByteArray> { bytes("01001600800000") });
-        QCOMPARE(w.lblSwitchState[3]->text(), w.switchOnText[3]);
-        QCOMPARE(log().lines().last(), QStringLiteral("data sent switch 3: 01001600800000"));
+        ParameterWindow &w = win();
+        const Parameter::Definition &sw = model().parameter(3)->definition();
+        QCOMPARE(model().parameterAddressText(3), QStringLiteral("009C"));
+        w.switchControl(3)->setOn(true);
+        QCOMPARE(dev->writes, QList<QByteArray> { bytes("01009C00800000") });
+        QCOMPARE(w.stateLabel(3)->text(), sw.onText);
+        QCOMPARE(log().lines().last(), QStringLiteral("data sent switch 3: 01009C00800000"));
+        QVERIFY(fx->settle());
         dev->writes.clear();
-        w.swParameter[3]->click();
-        QCOMPARE(dev->writes, QList<QByteArray> { bytes("01001600000000") });
-        QCOMPARE(w.lblSwitchState[3]->text(), w.switchOffText[3]);
+        w.switchControl(3)->click();
+        QCOMPARE(dev->writes, QList<QByteArray> { bytes("01009C00000000") });
+        QCOMPARE(w.stateLabel(3)->text(), sw.offText);
     }
 
     void selectorMessage_data()
@@ -488,10 +541,9 @@ private slots:
         QFETCH(int, position);
         QFETCH(QString, field);
         QVERIFY(show(effectWithHeader(header)));
-        TformFXParameters &w = win();
-        const int i = w.numParameters - 1;
-        w.cmbMultiSwitch[i]->setCurrentIndex(position);
-        const QString text = QStringLiteral("01") + w.parameterAddress[i] + field;
+        const int i = model().numParameters() - 1;
+        win().selector(i)->setCurrentIndex(position);
+        const QString text = QStringLiteral("01") + model().parameterAddressText(i) + field;
         QCOMPARE(dev->writes, QList<QByteArray> { bytes(qPrintable(text)) });
         QCOMPARE(log().lines().last(), QStringLiteral("data sent multiswitch %1: ").arg(i) + text);
     }
@@ -500,56 +552,62 @@ private slots:
     {
         const QString effect = effectWithHeader(QStringLiteral("3211"));
         QVERIFY(show(effect));
-        const QString prefix = QStringLiteral("01") + win().parameterAddress[4];
-        auto on = bytes(qPrintable(prefix + "00800000"));
-        auto off = bytes(qPrintable(prefix + "00000000"));
+        const QByteArray on = parameterBytes(4, "00800000");
+        const QByteArray off = parameterBytes(4, "00000000");
         for (int k = 0; k < 3; ++k)
-            win().btnParameter[4]->click();
+            QTest::mouseClick(win().button(4), Qt::LeftButton);
+        QVERIFY(fx->settle());
         QCOMPARE(dev->writes, (QList<QByteArray> { on, off, on }));
         QVERIFY(log().lines().last().startsWith(QStringLiteral("data sent button 4: ")));
 
-        win().closeWindow();
+        win().close();
         QVERIFY(show(effect));
         dev->writes.clear();
-        win().btnParameter[4]->click();
+        QTest::mouseClick(win().button(4), Qt::LeftButton);
         QCOMPARE(dev->writes, QList<QByteArray> { on });
     }
 
     void nothingSentDuringRequest()
     {
         QVERIFY(show(effectWithHeader(QStringLiteral("3211"))));
-        TformFXParameters &w = win();
-        w.boxAssign[0]->setCurrentIndex(0);
+        ParameterWindow &w = win();
+        w.assignSelector(0)->setCurrentIndex(0);
         dev->writes.clear();
-        state().requestInProgress = true;
-        w.trkPot[0]->setValue(700);
-        w.swParameter[3]->setOn(true);
-        w.btnParameter[4]->click();
-        w.cmbMultiSwitch[5]->setCurrentIndex(1);
-        w.chkReverse[0]->setChecked(true);
+        state().setRequestInProgress(true);
+        w.knob(0)->setValue(700);
+        w.switchControl(3)->setOn(true);
+        w.button(4)->click();
+        w.selector(5)->setCurrentIndex(1);
+        w.reverseBox(0)->setChecked(true);
+        QVERIFY(fx->settle());
         QVERIFY(dev->writes.isEmpty());
-        QCOMPARE(w.buttonLatch[4], 0);
+        // The push button's latch did not move: its next click sends ON.
+        state().setRequestInProgress(false);
+        w.button(4)->click();
+        QCOMPARE(dev->writes, QList<QByteArray> { parameterBytes(4, "00800000") });
     }
 
     void pedalEventEchoesSwitchesOnly()
     {
         QVERIFY(show(effectWithHeader(QStringLiteral("3211"))));
-        TformFXParameters &w = win();
-        state().pedalEventInProgress = true;
-        w.trkPot[1]->setValue(300);
+        ParameterWindow &w = win();
+        state().setPedalEventInProgress(true);
+        w.knob(1)->setValue(300);
         QVERIFY(dev->writes.isEmpty());
-        w.swParameter[3]->setOn(true);
-        QCOMPARE(dev->writes,
-            QList<QByteArray> { bytes(qPrintable(QStringLiteral("01") + w.parameterAddress[3] + "00800000")) });
-        QCOMPARE(w.lblSwitchState[3]->text(), w.switchOnText[3]);
-        w.cmbMultiSwitch[5]->setCurrentIndex(1);
+        w.switchControl(3)->setOn(true);
+        QCOMPARE(dev->writes, QList<QByteArray> { parameterBytes(3, "00800000") });
+        QCOMPARE(w.stateLabel(3)->text(), model().parameter(3)->definition().onText);
+        w.selector(5)->setCurrentIndex(1);
+        QVERIFY(fx->settle());
         QCOMPARE(dev->writes.size(), 2);
+        state().setPedalEventInProgress(false);
     }
 
     void bypassMessage()
     {
-        win().bypass(true);
-        win().bypass(false);
+        core().session().post(PedalCommands::bypass(true));
+        core().session().post(PedalCommands::bypass(false));
+        QVERIFY(fx->settle());
         QCOMPARE(dev->writes, (QList<QByteArray> { bytes("0D01"), bytes("0D00") }));
     }
 
@@ -558,20 +616,26 @@ private slots:
     void assignMessage()
     {
         QVERIFY(show(effectWithHeader(QStringLiteral("3001"))));
-        TformFXParameters &w = win();
-        QCOMPARE(w.numParameters, 3);
-        QCOMPARE(w.numReadbacks, 1);
-        w.boxAssign[0]->setCurrentIndex(0); // KI
-        w.boxAssign[1]->setCurrentIndex(12); // --
-        w.boxAssign[2]->setCurrentIndex(11); // EXP
-        w.boxAssignRdbcks[0]->setCurrentIndex(3); // GREEN
-        w.boxAssignBypass->setCurrentIndex(0); // FS
-        w.boxAssignPreset->setCurrentIndex(1); // FL
+        ParameterWindow &w = win();
+        QCOMPARE(model().numParameters(), 3);
+        QCOMPARE(model().numReadbacks(), 1);
+        w.assignSelector(0)->setCurrentIndex(0); // KI
+        w.assignSelector(1)->setCurrentIndex(12); // --
+        w.assignSelector(2)->setCurrentIndex(11); // EXP
+        w.ledSelector(0)->setCurrentIndex(3); // GREEN
+        w.bypassSelector()->setCurrentIndex(0); // FS
+        w.presetSelector()->setCurrentIndex(1); // FL
+        QVERIFY(fx->settle());
         QVERIFY(dev->writes.isEmpty());
-        mainWindow().btnAssign->setEnabled(true);
+        core().actions().enable(EditorActions::Assign);
+        QPushButton *assign = fx->button("btnAssign");
+        QVERIFY(assign->isEnabled());
         const qint64 before = fx->clock.nowUs();
 
-        mainWindow().btnAssign->click();
+        QTest::mouseClick(assign, Qt::LeftButton);
+        // A double click cannot send it twice: Assign waits out the message's pause.
+        QVERIFY(!assign->isEnabled());
+        QVERIFY(fx->settle());
         const QByteArray expected = bytes("0400FF0B"
                                           "FFFFFFFFFFFFFFFFFFFFFFFFFF"
                                           "03FFFFFF"
@@ -581,25 +645,27 @@ private slots:
         QCOMPARE(fx->dialogs.confirmations, QStringList { QStringLiteral("Assign parameters?") });
         QVERIFY(log().contains(QString::fromLatin1(expected.toHex().toUpper())));
         QVERIFY(fx->clock.nowUs() - before >= 100000);
-        QVERIFY(mainWindow().btnAssign->isEnabled());
-        QCOMPARE(w.parameterAssignment[1], 255);
-        QCOMPARE(w.parameterAssignment[2], 11);
-        QCOMPARE(w.readbackLED[0], 3);
+        QVERIFY(assign->isEnabled());
+        QCOMPARE(model().parameterAssignment(1), 255);
+        QCOMPARE(model().parameterAssignment(2), 11);
+        QCOMPARE(model().readbackLed(0), 3);
     }
 
     void assignAnsweredNo()
     {
         QVERIFY(show(effectWithHeader(QStringLiteral("3001"))));
-        TformFXParameters &w = win();
-        w.boxAssign[0]->setCurrentIndex(4);
-        mainWindow().btnAssign->setEnabled(true);
+        win().assignSelector(0)->setCurrentIndex(4);
+        core().actions().enable(EditorActions::Assign);
+        QPushButton *assign = fx->button("btnAssign");
         fx->dialogs.confirmAnswers = { UserDialogs::Answer::No, UserDialogs::Answer::Closed };
-        mainWindow().btnAssign->click();
-        mainWindow().btnAssign->click();
+        QTest::mouseClick(assign, Qt::LeftButton);
+        QVERIFY(fx->settle());
+        QTest::mouseClick(assign, Qt::LeftButton);
+        QVERIFY(fx->settle());
         QVERIFY(dev->writes.isEmpty());
         QCOMPARE(fx->dialogs.confirmations.size(), 2);
-        QVERIFY(mainWindow().btnAssign->isEnabled());
-        QCOMPARE(w.parameterAssignment[0], 4);
+        QVERIFY(assign->isEnabled());
+        QCOMPARE(model().parameterAssignment(0), 4);
     }
 
     // Before the first read-back the selectors show nothing; such a
@@ -607,23 +673,24 @@ private slots:
     void assignBeforeReadBack()
     {
         QVERIFY(show(effectWithHeader(QStringLiteral("3001"))));
-        TformFXParameters &w = win();
-        w.boxAssign[1]->setCurrentIndex(2);
-        w.btnAssignClick();
+        win().assignSelector(1)->setCurrentIndex(2);
+        auto assign = model().assign();
+        QVERIFY(fx->finish(assign));
         QCOMPARE(dev->writes,
             QList<QByteArray> { bytes("04FF02FF"
                                       "FFFFFFFFFFFFFFFFFFFFFFFFFF"
                                       "FFFFFFFF"
                                       "FFFF") });
-        QCOMPARE(w.parameterAssignment[0], 255);
-        QCOMPARE(w.readbackLED[0], 255);
+        QCOMPARE(model().parameterAssignment(0), 255);
+        QCOMPARE(model().readbackLed(0), 255);
     }
 
     void assignInBankMode()
     {
-        state().bankMode = true;
+        state().setBankMode(true);
         QVERIFY(show(effectWithHeader(QStringLiteral("3001"))));
-        win().btnAssignClick();
+        auto assign = model().assign();
+        QVERIFY(fx->finish(assign));
         QCOMPARE(dev->writes.size(), 1);
         QCOMPARE(dev->writes.first().right(2), bytes("0809"));
     }
@@ -631,82 +698,91 @@ private slots:
     void reverseMessages()
     {
         QVERIFY(show(effectWithHeader(QStringLiteral("9521"))));
-        TformFXParameters &w = win();
-        w.boxAssign[10]->setCurrentIndex(0);
-        QVERIFY(w.chkReverse[10]->isEnabled());
-        w.chkReverse[10]->click();
-        w.chkReverse[10]->click();
+        ParameterWindow &w = win();
+        w.assignSelector(10)->setCurrentIndex(0);
+        QVERIFY(w.reverseBox(10)->isEnabled());
+        QTest::mouseClick(w.reverseBox(10), Qt::LeftButton);
+        QTest::mouseClick(w.reverseBox(10), Qt::LeftButton);
+        QVERIFY(fx->settle());
         QCOMPARE(dev->writes, (QList<QByteArray> { bytes("08010A"), bytes("08FF0A") }));
         QVERIFY(log().contains(QStringLiteral("08010A")));
-        QCOMPARE(w.reverseParameter[10], 0);
+        QCOMPARE(model().reverseParameter(10), 0);
 
         // "--" clears a checked reverse box, which tells the pedal.
-        w.chkReverse[10]->click();
-        QCOMPARE(w.reverseParameter[10], 1);
+        QTest::mouseClick(w.reverseBox(10), Qt::LeftButton);
+        QCOMPARE(model().reverseParameter(10), 1);
+        QVERIFY(fx->settle());
         dev->writes.clear();
-        w.boxAssign[10]->setCurrentIndex(12);
+        w.assignSelector(10)->setCurrentIndex(12);
         QCOMPARE(dev->writes, QList<QByteArray> { bytes("08FF0A") });
-        QVERIFY(!w.chkReverse[10]->isChecked());
-        QVERIFY(!w.chkReverse[10]->isEnabled());
-        QCOMPARE(w.parameterAssignment[10], 255);
-        QCOMPARE(w.reverseParameter[10], 0);
+        QVERIFY(!w.reverseBox(10)->isChecked());
+        QVERIFY(!w.reverseBox(10)->isEnabled());
+        QCOMPARE(model().parameterAssignment(10), 255);
+        QCOMPARE(model().reverseParameter(10), 0);
     }
 
     void bypassAndLedSelectors()
     {
         QVERIFY(show(effectWithHeader(QStringLiteral("6214"))));
-        TformFXParameters &w = win();
-        w.boxAssignBypass->setCurrentIndex(3);
+        ParameterWindow &w = win();
+        w.bypassSelector()->setCurrentIndex(3);
         QCOMPARE(log().lines().last(), QStringLiteral("BypassAssignment: FF"));
-        QCOMPARE(w.bypassAssignment, 255);
-        w.boxAssignPreset->setCurrentIndex(2);
+        QCOMPARE(model().bypassAssignment(), 255);
+        w.presetSelector()->setCurrentIndex(2);
         QCOMPARE(log().lines().last(), QStringLiteral("PresetAssignment: 0A"));
-        QCOMPARE(w.presetAssignment, 10);
+        QCOMPARE(model().presetAssignment(), 10);
 
-        w.readbackLED = { 7, 7, 7, 7 };
-        w.boxAssignRdbcks[2]->setCurrentIndex(1);
+        for (int r = 0; r < 4; ++r)
+            model().setLedTable(r, 7);
+        w.ledSelector(2)->setCurrentIndex(1);
         QCOMPARE(log().lines().last(), QStringLiteral("01"));
-        QCOMPARE(w.readbackLED, (std::array<int, 4> { 7, 7, 1, 7 }));
+        QCOMPARE(ledTable(), (std::array<int, 4> { 7, 7, 1, 7 }));
+        QVERIFY(fx->settle());
         QVERIFY(dev->writes.isEmpty());
     }
 
     void showStoredTables()
     {
         QVERIFY(show(effectWithHeader(QStringLiteral("3211"))));
-        TformFXParameters &w = win();
-        w.parameterAssignment.fill(255);
-        w.parameterAssignment[0] = 11;
-        w.parameterAssignment[2] = 3;
-        w.setParameterAssignments();
-        QCOMPARE(w.boxAssign[0]->currentText(), QStringLiteral("EXP"));
-        QCOMPARE(w.boxAssign[1]->currentText(), QStringLiteral("--"));
-        QCOMPARE(w.boxAssign[2]->currentText(), QStringLiteral("KIV"));
+        ParameterWindow &w = win();
+        for (int i = 0; i < 16; ++i)
+            model().setParameterAssignmentTable(i, 255);
+        model().setParameterAssignmentTable(0, 11);
+        model().setParameterAssignmentTable(2, 3);
+        model().showParameterAssignments();
+        QCOMPARE(w.assignSelector(0)->currentText(), QStringLiteral("EXP"));
+        QCOMPARE(w.assignSelector(1)->currentText(), QStringLiteral("--"));
+        QCOMPARE(w.assignSelector(2)->currentText(), QStringLiteral("KIV"));
 
-        w.reverseParameter.fill(0);
-        w.reverseParameter[2] = 1;
-        w.setReverseParameters();
-        QVERIFY(w.chkReverse[2]->isChecked());
-        QVERIFY(!w.chkReverse[0]->isChecked());
+        for (int i = 0; i < 16; ++i)
+            model().setReverseTable(i, false);
+        model().setReverseTable(2, true);
+        model().showReverseFlags();
+        QVERIFY(w.reverseBox(2)->isChecked());
+        QVERIFY(!w.reverseBox(0)->isChecked());
+        QVERIFY(fx->settle());
         QCOMPARE(dev->writes, QList<QByteArray> { bytes("080102") });
 
-        w.readbackLED = { 255, 2, 2, 2 };
-        w.setReadbackLEDs();
-        QCOMPARE(w.boxAssignRdbcks[0]->currentText(), QStringLiteral("--"));
+        const int leds[] = { 255, 2, 2, 2 };
+        for (int r = 0; r < 4; ++r)
+            model().setLedTable(r, leds[r]);
+        model().showReadbackLeds();
+        QCOMPARE(w.ledSelector(0)->currentText(), QStringLiteral("--"));
     }
 
     void enableReverseBoxes()
     {
         QVERIFY(show(effectWithHeader(QStringLiteral("3000"))));
-        TformFXParameters &w = win();
-        w.boxAssign[0]->setCurrentIndex(12);
-        w.boxAssign[1]->setCurrentIndex(5);
+        ParameterWindow &w = win();
+        w.assignSelector(0)->setCurrentIndex(12);
+        w.assignSelector(1)->setCurrentIndex(5);
         const int before = log().lineCount();
-        w.EnableRevCheckBoxes();
+        model().enableReverseBoxes();
         QCOMPARE(log().lines().mid(before),
             (QStringList { QStringLiteral("False"), QStringLiteral("True"), QStringLiteral("True") }));
-        QVERIFY(!w.chkReverse[0]->isEnabled());
-        QVERIFY(w.chkReverse[1]->isEnabled());
-        QVERIFY(w.chkReverse[2]->isEnabled());
+        QVERIFY(!w.reverseBox(0)->isEnabled());
+        QVERIFY(w.reverseBox(1)->isEnabled());
+        QVERIFY(w.reverseBox(2)->isEnabled());
     }
 
     // --- reading settings back
@@ -714,13 +790,14 @@ private slots:
     void readBackSettings()
     {
         QVERIFY(show(effectWithHeader(QStringLiteral("3211"))));
-        TformFXParameters &w = win();
+        ParameterWindow &w = win();
         // Reverse flags the pedal's block will clear, keep and leave alone.
-        w.boxAssign[2]->setCurrentIndex(0);
-        w.boxAssign[4]->setCurrentIndex(0);
-        w.chkReverse[2]->setChecked(true);
-        w.chkReverse[4]->setChecked(true);
-        w.SetAllControlsEnabled(false);
+        w.assignSelector(2)->setCurrentIndex(0);
+        w.assignSelector(4)->setCurrentIndex(0);
+        w.reverseBox(2)->setChecked(true);
+        w.reverseBox(4)->setChecked(true);
+        model().setControlsEnabled(false);
+        QVERIFY(fx->settle());
         dev->writes.clear();
 
         Block block;
@@ -735,45 +812,49 @@ private slots:
         readBack(block);
 
         QVERIFY(dev->writes.isEmpty());
-        QCOMPARE(w.parameterValues, (QList<int> { 512, 1023, 0, 1024, 1024, 768 }));
-        QCOMPARE(w.trkPot[0]->value(), 512);
-        QCOMPARE(w.trkPot[1]->value(), 1023);
-        QCOMPARE(w.trkPot[2]->value(), 0);
-        QVERIFY(w.swParameter[3]->isOn());
-        QCOMPARE(w.lblSwitchState[3]->text(), w.switchOnText[3]);
-        QCOMPARE(w.lblSwitchState[4]->text(), QString());
-        QCOMPARE(w.buttonLatch[4], 0);
-        QCOMPARE(w.cmbMultiSwitch[5]->currentIndex(), 3);
+        QCOMPARE(model().parameterValues(), (QList<int> { 512, 1023, 0, 1024, 1024, 768 }));
+        QCOMPARE(w.knob(0)->value(), 512);
+        QCOMPARE(w.knob(1)->value(), 1023);
+        QCOMPARE(w.knob(2)->value(), 0);
+        QVERIFY(w.switchControl(3)->isOn());
+        QCOMPARE(w.stateLabel(3)->text(), model().parameter(3)->definition().onText);
+        QCOMPARE(w.stateLabel(4)->text(), QString());
+        QCOMPARE(w.selector(5)->currentIndex(), 3);
 
         const QList<int> shown = { 0, 11, 1, 5, 12, 2 };
         for (int i = 0; i < 6; ++i)
-            QCOMPARE(w.boxAssign[i]->currentIndex(), shown[i]);
-        QCOMPARE(w.parameterAssignment,
+            QCOMPARE(w.assignSelector(i)->currentIndex(), shown[i]);
+        QCOMPARE(assignmentTable(),
             (std::array<int, 16> { 0, 11, 1, 5, 255, 2, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 }));
-        QCOMPARE(w.boxAssignBypass->currentText(), QStringLiteral("FL"));
-        QCOMPARE(w.bypassAssignment, 9);
-        QCOMPARE(w.boxAssignPreset->currentText(), QStringLiteral("--"));
-        QCOMPARE(w.presetAssignment, 255);
-        QCOMPARE(w.boxAssignRdbcks[0]->currentText(), QStringLiteral("GREEN"));
-        QCOMPARE(w.readbackLED, (std::array<int, 4> { 3, 255, 255, 255 }));
+        QCOMPARE(w.bypassSelector()->currentText(), QStringLiteral("FL"));
+        QCOMPARE(model().bypassAssignment(), 9);
+        QCOMPARE(w.presetSelector()->currentText(), QStringLiteral("--"));
+        QCOMPARE(model().presetAssignment(), 255);
+        QCOMPARE(w.ledSelector(0)->currentText(), QStringLiteral("GREEN"));
+        QCOMPARE(ledTable(), (std::array<int, 4> { 3, 255, 255, 255 }));
 
-        QVERIFY(w.chkReverse[0]->isChecked());
-        QVERIFY(!w.chkReverse[1]->isChecked());
-        QVERIFY(w.chkReverse[2]->isChecked()); // 00 leaves the flag alone
-        QVERIFY(!w.chkReverse[4]->isChecked()); // "--" clears it
-        QVERIFY(!w.chkReverse[4]->isEnabled());
-        QVERIFY(w.chkReverse[0]->isEnabled());
-        QCOMPARE(w.reverseParameter[0], 1);
-        QCOMPARE(w.reverseParameter[1], 0);
-        QCOMPARE(w.reverseParameter[2], 1);
-        QCOMPARE(w.reverseParameter[4], 0);
+        QVERIFY(w.reverseBox(0)->isChecked());
+        QVERIFY(!w.reverseBox(1)->isChecked());
+        QVERIFY(w.reverseBox(2)->isChecked()); // 00 leaves the flag alone
+        QVERIFY(!w.reverseBox(4)->isChecked()); // "--" clears it
+        QVERIFY(!w.reverseBox(4)->isEnabled());
+        QVERIFY(w.reverseBox(0)->isEnabled());
+        QCOMPARE(model().reverseParameter(0), 1);
+        QCOMPARE(model().reverseParameter(1), 0);
+        QCOMPARE(model().reverseParameter(2), 1);
+        QCOMPARE(model().reverseParameter(4), 0);
 
-        QVERIFY(w.trkPot[0]->isEnabled());
-        QVERIFY(mainWindow().btnRequest->isEnabled());
+        QVERIFY(w.knob(0)->isEnabled());
+        QVERIFY(fx->button("btnRequest")->isEnabled());
         QVERIFY(log().contains(QString::number(block.encode(6).size())));
         const int mode = lineIndex(QStringLiteral("Mode: Preset"));
         QVERIFY(mode >= 0);
         QVERIFY(lineIndex(QStringLiteral("Preset Num: 5"), mode) > mode);
+
+        // The read-back left the push button's latch alone: its next click
+        // sends ON.
+        QTest::mouseClick(w.button(4), Qt::LeftButton);
+        QCOMPARE(dev->writes, QList<QByteArray> { parameterBytes(4, "00800000") });
     }
 
     // The whole request as the main window runs it, over the wire: the only
@@ -781,7 +862,7 @@ private slots:
     void requestOverTheWire()
     {
         QVERIFY(show(effectWithHeader(QStringLiteral("3211"))));
-        TformFXParameters &w = win();
+        ParameterWindow &w = win();
         Block block;
         block.fields = { 0x00400000, 0x00000000, 0x007FE000, 0x00800000, 0x00000000, 0x00400000 };
         block.assignments = { 1, 255, 2, 3, 4, 5 };
@@ -789,31 +870,31 @@ private slots:
         block.preset = 10;
         block.leds = { 0 };
         block.reverse = { 255, 255, 1, 255, 255, 255 };
-        QByteArray reply;
-        for (quint8 b : block.encode(6))
-            reply += '\n' + QByteArray::number(b) + '\r';
+        const QByteArray reply = wire(block.encode(6));
         dev->onWrite = [this, reply](const QByteArray &written) {
             if (written == bytes("0206"))
                 dev->queue(reply);
         };
-        mainWindow().btnRequestClick();
+        core().actions().enable(EditorActions::Request);
+        QTest::mouseClick(fx->button("btnRequest"), Qt::LeftButton);
+        QVERIFY(fx->settle());
 
         QCOMPARE(dev->writes, QList<QByteArray> { bytes("0206") });
-        QCOMPARE(w.trkPot[0]->value(), 512);
-        QCOMPARE(w.trkPot[2]->value(), 1023);
-        QVERIFY(w.swParameter[3]->isOn());
-        QCOMPARE(w.cmbMultiSwitch[5]->currentText(), QStringLiteral("4"));
-        QCOMPARE(w.boxAssignBypass->currentText(), QStringLiteral("FS"));
-        QCOMPARE(w.boxAssignPreset->currentText(), QStringLiteral("RMT"));
-        QCOMPARE(w.boxAssignRdbcks[0]->currentText(), QStringLiteral("SX"));
-        QVERIFY(w.chkReverse[2]->isChecked());
-        QVERIFY(w.chkReverse[0]->isEnabled());
-        QVERIFY(!w.chkReverse[1]->isEnabled());
-        QVERIFY(mainWindow().btnAssign->isEnabled());
-        QVERIFY(!state().requestInProgress);
+        QCOMPARE(w.knob(0)->value(), 512);
+        QCOMPARE(w.knob(2)->value(), 1023);
+        QVERIFY(w.switchControl(3)->isOn());
+        QCOMPARE(w.selector(5)->currentText(), QStringLiteral("4"));
+        QCOMPARE(w.bypassSelector()->currentText(), QStringLiteral("FS"));
+        QCOMPARE(w.presetSelector()->currentText(), QStringLiteral("RMT"));
+        QCOMPARE(w.ledSelector(0)->currentText(), QStringLiteral("SX"));
+        QVERIFY(w.reverseBox(2)->isChecked());
+        QVERIFY(w.reverseBox(0)->isEnabled());
+        QVERIFY(!w.reverseBox(1)->isEnabled());
+        QVERIFY(fx->button("btnAssign")->isEnabled());
+        QVERIFY(!state().requestInProgress());
 
         // Afterwards the controls send again.
-        w.trkPot[1]->setValue(1);
+        w.knob(1)->setValue(1);
         QCOMPARE(dev->writes.size(), 2);
     }
 
@@ -839,32 +920,31 @@ private slots:
         QFETCH(quint32, field);
         QFETCH(int, position);
         QVERIFY(show(effectWithHeader(header)));
-        TformFXParameters &w = win();
         Block block;
-        for (int i = 0; i < w.numParameters; ++i)
+        for (int i = 0; i < model().numParameters(); ++i)
             block.fields << 0;
         block.fields.last() = field;
         readBack(block);
-        QCOMPARE(w.cmbMultiSwitch[w.numParameters - 1]->currentIndex(), position);
+        QCOMPARE(win().selector(model().numParameters() - 1)->currentIndex(), position);
         QVERIFY(dev->writes.isEmpty());
     }
 
     void readBackCodesOutsideTheLists()
     {
         QVERIFY(show(effectWithHeader(QStringLiteral("3001"))));
-        TformFXParameters &w = win();
+        ParameterWindow &w = win();
         Block block;
         block.assignments = { 13, 200, 255 };
         block.bypass = 0;
         block.leds = { 9 };
         readBack(block);
-        QCOMPARE(w.boxAssign[0]->currentIndex(), -1);
-        QCOMPARE(w.parameterAssignment[0], 13);
-        QCOMPARE(w.parameterAssignment[1], 200);
-        QCOMPARE(w.boxAssign[2]->currentText(), QStringLiteral("--"));
-        QCOMPARE(w.boxAssignBypass->currentIndex(), -1);
-        QCOMPARE(w.bypassAssignment, 255);
-        QCOMPARE(w.readbackLED[0], 9);
+        QCOMPARE(w.assignSelector(0)->currentIndex(), -1);
+        QCOMPARE(model().parameterAssignment(0), 13);
+        QCOMPARE(model().parameterAssignment(1), 200);
+        QCOMPARE(w.assignSelector(2)->currentText(), QStringLiteral("--"));
+        QCOMPARE(w.bypassSelector()->currentIndex(), -1);
+        QCOMPARE(model().bypassAssignment(), 255);
+        QCOMPARE(model().readbackLed(0), 9);
     }
 
     void readBackMode_data()
@@ -901,16 +981,16 @@ private slots:
         // The read-back runs with the request raised: the window stays.
         QVERIFY(win().isVisible());
         if (mode == 1) {
-            QVERIFY(state().bankMode);
-            QVERIFY(mainWindow().rdbtnBank3->isChecked());
+            QVERIFY(state().bankMode());
+            QVERIFY(fx->control<QRadioButton>("rdbtnBank3")->isChecked());
             // The bank-mode restriction is applied again after the read-back.
-            QCOMPARE(win().boxAssignBypass->currentText(), QStringLiteral("FS"));
-            QCOMPARE(win().boxAssignPreset->currentText(), QStringLiteral("FL"));
-            QVERIFY(!win().boxAssignBypass->isEnabled());
-            QVERIFY(!win().boxAssignPreset->isEnabled());
+            QCOMPARE(win().bypassSelector()->currentText(), QStringLiteral("FS"));
+            QCOMPARE(win().presetSelector()->currentText(), QStringLiteral("FL"));
+            QVERIFY(!win().bypassSelector()->isEnabled());
+            QVERIFY(!win().presetSelector()->isEnabled());
         } else if (mode == 0) {
-            QVERIFY(!state().bankMode);
-            QVERIFY(win().boxAssignBypass->isEnabled());
+            QVERIFY(!state().bankMode());
+            QVERIFY(win().bypassSelector()->isEnabled());
         }
         QVERIFY(dev->writes.isEmpty());
     }

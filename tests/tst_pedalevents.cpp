@@ -1,25 +1,17 @@
 // What the pedal sends on its own: the splitting of reads into messages (with
 // a randomised check that any cut of a stream gives the same messages), and
-// the read timer's tick applying them to the main and parameter windows.
-#include "support/EditorFixture.h"
+// the messages read while the line is free applied to the editor: the bank,
+// the stored effect, the upload's status, the parameters and EEPROM dumps.
+#include "support/CoreFixture.h"
 #include "support/FakeBackend.h"
 #include "support/WireHelpers.h"
 
-#include "editor/ui/TformFXParameters.h"
-#include "link/D2XXUnit.h"
+#include "editor/Parameter.h"
 #include "protocol/PedalEventReader.h"
-#include "shell/RunState.h"
-#include "shell/ui/TformMain.h"
-#include "shell/ui/ToggleSwitch.h"
+#include "session/RunState.h"
 #include "sim/SimulatedBackend.h"
 
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QRandomGenerator>
-#include <QSlider>
 #include <QTest>
 
 using Kind = PedalEventReader::Kind;
@@ -65,56 +57,42 @@ QStringList feedAll(PedalEventReader &reader, const QList<QByteArray> &reads, qi
     return describe(all);
 }
 
-// The editor with a scripted bridge opened directly (no link exchange), and
-// a parameter window holding three knobs, a switch, a push button and two
-// selectors of 3 and 5 positions, built by hand so that only the event
-// handling is under test.
+// The editor's core with a scripted bridge opened directly (no link
+// exchange), listening to the pedal as it does after a link, with the rows
+// of an effect open in the parameter editor. The default effect has three
+// knobs (0..2), two switches (3, 4) and a selector of 3 positions (5).
 struct Editor
 {
-    Editor()
+    explicit Editor(const QString &effect = QStringLiteral("Dual Stage Drive"))
+        : backend(std::make_shared<FakeBackend>()), device(backend->add("SXFAKE01")), fixture({backend})
     {
-        backend = std::make_shared<FakeBackend>();
-        device = backend->add("SXFAKE01");
-        fixture.app->transport.addBackend(backend);
         fixture.start();
-        main = fixture.app->main;
-        fx = fixture.app->fxParameters;
-        D2XXUnit &t = fixture.app->transport;
-        if (t.Open_USB_Device_By_Serial_Number(QStringLiteral("SXFAKE01")) != FT_OK)
+        if (core().transport().openBySerialNumber(QStringLiteral("SXFAKE01")) != FT_OK)
             qFatal("cannot open the fake bridge");
+        core().state().setSelectedEffectName(effect);
+        core().state().setStoredEffectSelected(true);
+        if (!core().parameters().open(effect, effect))
+            qFatal("cannot show the effect's parameters");
+        core().session().setListening(true);
         fixture.dialogs.reset();
-
-        fx->numPots = 3;
-        fx->numSwitches = 2;
-        fx->numMultiSwitches = 2;
-        fx->numParameters = 7;
-        for (int i = 0; i < 3; ++i) {
-            fx->trkPot[i] = new QSlider(Qt::Horizontal, fx);
-            fx->trkPot[i]->setRange(0, 1023);
-        }
-        fx->swParameter[3] = new ToggleSwitch(fx);
-        fx->btnParameter[4] = new QPushButton(QStringLiteral("Tap"), fx);
-        fx->isButton[4] = true;
-        fx->cmbMultiSwitch[5] = new QComboBox(fx);
-        fx->cmbMultiSwitch[5]->addItems({"a", "b", "c"});
-        fx->multiSwitchPositions[5] = 3;
-        fx->cmbMultiSwitch[6] = new QComboBox(fx);
-        fx->cmbMultiSwitch[6]->addItems({"1", "2", "3", "4", "5"});
-        fx->multiSwitchPositions[6] = 5;
     }
 
-    // One read of these bytes by the read timer.
+    EditorCore &core() { return fixture.core(); }
+    RunState &state() { return core().state(); }
+    RecordedLog &log() { return fixture.log(); }
+    Parameter *parameter(int i) { return core().parameters().parameter(i); }
+
+    // The pedal sends these bytes; they are read in one read as soon as the
+    // line is free.
     void tick(const QByteArray &bytes)
     {
         device->queue(bytes);
-        main->Timer_USB_readTimer();
+        QVERIFY(fixture.runUntil([this] { return device->chunks.isEmpty(); }, 1000));
     }
 
-    EditorFixture fixture;
     std::shared_ptr<FakeBackend> backend;
     std::shared_ptr<FakeDevice> device;
-    TformMain *main = nullptr;
-    TformFXParameters *fx = nullptr;
+    CoreFixture fixture;
 };
 
 } // namespace
@@ -134,9 +112,9 @@ private slots:
     void anyCutOfAStreamGivesTheSameMessages();
     void noiseNeverBreaksTheReader();
 
-    // the read timer on the windows
-    void idleTickReadsNothing();
-    void quietPedalSlowsTheTimer();
+    // the messages read while the line is free
+    void idleLineReadsNothing();
+    void quietPedalIsReadAtOnce();
     void bankReport_data();
     void bankReport();
     void effectReport();
@@ -350,33 +328,34 @@ void TestPedalEvents::noiseNeverBreaksTheReader()
     }
 }
 
-// --- the read timer on the windows --------------------------------------
+// --- the messages read while the line is free ----------------------------
 
-void TestPedalEvents::idleTickReadsNothing()
+void TestPedalEvents::idleLineReadsNothing()
 {
     Editor e;
-    const int lines = e.fixture.app->log.lineCount();
-    e.fixture.app->transport.showTransportErrors = false;
-    for (int i = 0; i < 100; ++i)
-        e.main->Timer_USB_readTimer();
-    QCOMPARE(e.fixture.app->log.lineCount(), lines);
-    QVERIFY(e.fixture.app->transport.showTransportErrors);
+    e.core().session().setListening(false);
+    e.core().transport().setShowErrors(false);
+    const int lines = e.log().lineCount();
+    // Listening again looks at the line: the transport's failures are shown
+    // again, and a quiet line gives nothing to read or log.
+    e.core().session().setListening(true);
+    e.fixture.run(100);
+    QCOMPARE(e.log().lineCount(), lines);
+    QVERIFY(e.core().transport().showsErrors());
     QVERIFY(e.fixture.dialogs.shown.isEmpty());
 }
 
-void TestPedalEvents::quietPedalSlowsTheTimer()
+void TestPedalEvents::quietPedalIsReadAtOnce()
 {
     Editor e;
-    QCOMPARE(e.main->Timer_USB_read->interval(), 1);
-    for (int i = 0; i < 199; ++i)
-        e.main->Timer_USB_readTimer();
-    QCOMPARE(e.main->Timer_USB_read->interval(), 1);
-    e.main->Timer_USB_readTimer();
-    QCOMPARE(e.main->Timer_USB_read->interval(), 10);
-    // The first byte brings the fast polling back at once.
+    const int lines = e.log().lineCount();
+    e.fixture.run(200);
+    QCOMPARE(e.log().lineCount(), lines);
+    // After any silence the first bytes are read the moment they arrive.
+    const qint64 sent = e.fixture.clock.nowUs();
     e.tick(QByteArray("02"));
-    QCOMPARE(e.main->Timer_USB_read->interval(), 1);
-    QVERIFY(e.main->rdbtnBank3->isChecked());
+    QCOMPARE(e.fixture.clock.nowUs(), sent);
+    QCOMPARE(e.core().settings().bank(), 2);
 }
 
 void TestPedalEvents::bankReport_data()
@@ -394,27 +373,25 @@ void TestPedalEvents::bankReport()
     QFETCH(QByteArray, read);
     QFETCH(int, checked);
     Editor e;
-    e.main->rdbtnBank2->setChecked(true);
+    e.core().settings().setBank(1);
     e.tick(read);
-    QRadioButton *banks[] = {e.main->rdbtnBank1, e.main->rdbtnBank2, e.main->rdbtnBank3};
-    for (int b = 0; b < 3; ++b)
-        QCOMPARE(banks[b]->isChecked(), b + 1 == checked);
-    QVERIFY(e.fixture.app->log.contains(QStringLiteral("Data(ASCII): ") + QString::fromLatin1(read)));
+    QCOMPARE(e.core().settings().bank() + 1, checked);
+    QVERIFY(e.log().contains(QStringLiteral("Data(ASCII): ") + QString::fromLatin1(read)));
     QVERIFY(e.fixture.dialogs.shown.isEmpty());
 }
 
 void TestPedalEvents::effectReport()
 {
     Editor e;
-    e.main->btnRequest->setEnabled(false);
+    e.core().actions().disable(EditorActions::Request);
     e.tick("11A");
-    RunState &s = e.fixture.app->state;
-    QCOMPARE(s.storedEffectName, QStringLiteral("Auto Wah"));
-    QCOMPARE(s.selectedEffectName, QStringLiteral("Auto Wah"));
-    QVERIFY(s.storedEffectSelected);
-    QVERIFY(e.fixture.app->log.contains(QStringLiteral("effect from list: Auto Wah")));
-    QVERIFY(e.main->btnRequest->isEnabled());
-    QVERIFY(e.fixture.app->transport.showTransportErrors);
+    RunState &s = e.state();
+    QCOMPARE(s.storedEffectName(), QStringLiteral("Auto Wah"));
+    QCOMPARE(s.selectedEffectName(), QStringLiteral("Auto Wah"));
+    QVERIFY(s.storedEffectSelected());
+    QVERIFY(e.log().contains(QStringLiteral("effect from list: Auto Wah")));
+    QVERIFY(e.core().actions().isEnabled(EditorActions::Request));
+    QVERIFY(e.core().transport().showsErrors());
 }
 
 void TestPedalEvents::malformedReports_data()
@@ -437,17 +414,17 @@ void TestPedalEvents::malformedReports()
     QFETCH(QByteArray, read);
     QFETCH(QString, message);
     Editor e;
-    RunState &s = e.fixture.app->state;
-    s.storedEffectName = QStringLiteral("Analog Delay");
-    s.selectedEffectName = QStringLiteral("Analog Delay");
-    e.main->rdbtnBank2->setChecked(true);
+    RunState &s = e.state();
+    s.setStoredEffectName(QStringLiteral("Analog Delay"));
+    s.setSelectedEffectName(QStringLiteral("Analog Delay"));
+    e.core().settings().setBank(1);
     e.tick(read);
     QCOMPARE(e.fixture.dialogs.shown, QStringList{message});
-    QCOMPARE(s.storedEffectName, QStringLiteral("Analog Delay"));
-    QCOMPARE(s.selectedEffectName, QStringLiteral("Analog Delay"));
-    QVERIFY(e.main->rdbtnBank2->isChecked());
+    QCOMPARE(s.storedEffectName(), QStringLiteral("Analog Delay"));
+    QCOMPARE(s.selectedEffectName(), QStringLiteral("Analog Delay"));
+    QCOMPARE(e.core().settings().bank(), 1);
     // Errors of later transport calls are shown again.
-    QVERIFY(e.fixture.app->transport.showTransportErrors);
+    QVERIFY(e.core().transport().showsErrors());
 }
 
 void TestPedalEvents::uploadComplete_data()
@@ -464,76 +441,84 @@ void TestPedalEvents::uploadComplete()
     QFETCH(QByteArray, read);
     QFETCH(bool, recognised);
     Editor e;
-    e.main->TimerAutoRequest->stop();
+    QVERIFY(!e.core().settings().isAutomaticRequestScheduled());
     e.tick(read);
-    QCOMPARE(e.main->lblStatus->text(), recognised ? QStringLiteral("Upload complete") : QStringLiteral("Status: "));
-    QCOMPARE(e.main->TimerAutoRequest->isActive(), recognised);
-    e.main->TimerAutoRequest->stop();
+    QCOMPARE(e.core().upload().status(), recognised ? QStringLiteral("Upload complete") : QStringLiteral("Status: "));
+    QCOMPARE(e.core().settings().isAutomaticRequestScheduled(), recognised);
 }
 
 void TestPedalEvents::knobSources()
 {
     Editor e;
     QList<bool> guardDuringChange;
-    QObject::connect(e.fx->trkPot[2], &QSlider::valueChanged, e.fx,
-                     [&] { guardDuringChange << e.fixture.app->state.pedalEventInProgress; });
+    QObject::connect(e.parameter(2), &Parameter::changed, e.parameter(2),
+                     [&] { guardDuringChange << e.state().pedalEventInProgress(); });
     e.tick(controlChange(0, 2, 0x03FF));
-    QCOMPARE(e.fx->trkPot[2]->value(), 1023);
-    QCOMPARE(e.fixture.app->log.lines().last(), QStringLiteral("00000300"));
+    QCOMPARE(e.parameter(2)->position(), 1023);
+    QCOMPARE(e.log().lines().last(), QStringLiteral("00000300"));
     QCOMPARE(guardDuringChange, QList<bool>{true});
-    QVERIFY(!e.fixture.app->state.pedalEventInProgress);
+    QVERIFY(!e.state().pedalEventInProgress());
 
     // The expression input moves a knob without a log line.
-    const int lines = e.fixture.app->log.lineCount();
+    const int lines = e.log().lineCount();
     e.tick(controlChange(11, 2, 0x0100));
-    QCOMPARE(e.fx->trkPot[2]->value(), 256);
-    QCOMPARE(e.fixture.app->log.lineCount(), lines + 1); // only the "Data(ASCII)" line
-    QVERIFY(!e.fixture.app->state.pedalEventInProgress);
+    QCOMPARE(e.parameter(2)->position(), 256);
+    QCOMPARE(e.log().lineCount(), lines + 1); // only the "Data(ASCII)" line
+    QVERIFY(!e.state().pedalEventInProgress());
 
     // Knob source 4 on knob 0.
     e.tick(controlChange(4, 0, 512));
-    QCOMPARE(e.fx->trkPot[0]->value(), 512);
-    QCOMPARE(e.fixture.app->log.lines().last(), QStringLiteral("00000200"));
+    QCOMPARE(e.parameter(0)->position(), 512);
+    QCOMPARE(e.log().lines().last(), QStringLiteral("00000200"));
+    // A knob the pedal moved is not sent back to it.
+    QVERIFY(e.device->writes.isEmpty());
 }
 
 void TestPedalEvents::selectorDivisions_data()
 {
+    // "Dual Stage Drive" has a selector of 3 positions at 5, "Dual Osc Synth"
+    // one of 5 positions at 14.
+    QTest::addColumn<QString>("effect");
     QTest::addColumn<int>("source");
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("position");
-    QTest::newRow("3 pos, 1023 -> 3 corrected to 2") << 0 << 5 << 1023 << 2;
-    QTest::newRow("3 pos, 340") << 0 << 5 << 340 << 0;
-    QTest::newRow("3 pos, 341") << 0 << 5 << 341 << 1;
-    QTest::newRow("3 pos, 682") << 0 << 5 << 682 << 2;
-    QTest::newRow("3 pos, 0") << 0 << 5 << 0 << 0;
-    QTest::newRow("5 pos, 1023 -> 5 corrected to 4") << 0 << 6 << 1023 << 4;
-    QTest::newRow("5 pos, 816") << 0 << 6 << 816 << 4;
-    QTest::newRow("5 pos, 815") << 0 << 6 << 815 << 3;
-    QTest::newRow("5 pos, 1024") << 0 << 6 << 1024 << 4;
-    QTest::newRow("3 pos, 2000 stays on the last") << 0 << 5 << 2000 << 2;
-    QTest::newRow("5 pos, FFFF stays on the last") << 0 << 6 << 0xFFFF << 4;
-    QTest::newRow("expression, 3 pos, 341") << 11 << 5 << 341 << 1;
-    QTest::newRow("expression, 5 pos, 4000") << 11 << 6 << 4000 << 4;
+    const QString three = QStringLiteral("Dual Stage Drive");
+    const QString five = QStringLiteral("Dual Osc Synth");
+    QTest::newRow("3 pos, 1023 -> 3 corrected to 2") << three << 0 << 5 << 1023 << 2;
+    QTest::newRow("3 pos, 340") << three << 0 << 5 << 340 << 0;
+    QTest::newRow("3 pos, 341") << three << 0 << 5 << 341 << 1;
+    QTest::newRow("3 pos, 682") << three << 0 << 5 << 682 << 2;
+    QTest::newRow("3 pos, 0") << three << 0 << 5 << 0 << 0;
+    QTest::newRow("5 pos, 1023 -> 5 corrected to 4") << five << 0 << 14 << 1023 << 4;
+    QTest::newRow("5 pos, 816") << five << 0 << 14 << 816 << 4;
+    QTest::newRow("5 pos, 815") << five << 0 << 14 << 815 << 3;
+    QTest::newRow("5 pos, 1024") << five << 0 << 14 << 1024 << 4;
+    QTest::newRow("3 pos, 2000 stays on the last") << three << 0 << 5 << 2000 << 2;
+    QTest::newRow("5 pos, FFFF stays on the last") << five << 0 << 14 << 0xFFFF << 4;
+    QTest::newRow("expression, 3 pos, 341") << three << 11 << 5 << 341 << 1;
+    QTest::newRow("expression, 5 pos, 4000") << five << 11 << 14 << 4000 << 4;
 }
 
 void TestPedalEvents::selectorDivisions()
 {
+    QFETCH(QString, effect);
     QFETCH(int, source);
     QFETCH(int, index);
     QFETCH(int, value);
     QFETCH(int, position);
-    Editor e;
-    QComboBox *selector = e.fx->cmbMultiSwitch[index];
-    selector->setCurrentIndex(1);
+    Editor e(effect);
+    Parameter *selector = e.parameter(index);
+    QCOMPARE(selector->kind(), Parameter::Kind::Selector);
+    e.core().parameters().setSelector(index, 1);
     QList<bool> guardDuringChange;
-    QObject::connect(selector, &QComboBox::currentIndexChanged, e.fx,
-                     [&] { guardDuringChange << e.fixture.app->state.pedalEventInProgress; });
+    QObject::connect(selector, &Parameter::changed, selector,
+                     [&] { guardDuringChange << e.state().pedalEventInProgress(); });
     e.tick(controlChange(source, index, value));
-    QCOMPARE(selector->currentIndex(), position);
+    QCOMPARE(selector->position(), position);
     for (bool raised : guardDuringChange)
         QVERIFY(raised);
-    QVERIFY(!e.fixture.app->state.pedalEventInProgress);
+    QVERIFY(!e.state().pedalEventInProgress());
 }
 
 void TestPedalEvents::switchSources_data()
@@ -551,41 +536,46 @@ void TestPedalEvents::switchSources()
     QFETCH(int, source);
     QFETCH(int, value);
     QFETCH(bool, on);
-    Editor e;
-    e.fx->swParameter[3]->setOn(!on);
-    e.fx->btnParameter[4]->setDown(!on);
+    // A switch at 3 and a push button at 4.
+    Editor e(QStringLiteral("Tap Tremolo"));
+    QCOMPARE(e.parameter(4)->kind(), Parameter::Kind::Button);
+    e.core().parameters().setSwitch(3, !on);
+    // The button shown the other way, as an earlier message left it.
+    e.tick(controlChange(source, 4, on ? 0 : 1));
+    QCOMPARE(e.parameter(4)->isDown(), !on);
     e.tick(controlChange(source, 3, value));
-    QCOMPARE(e.fx->swParameter[3]->isOn(), on);
+    QCOMPARE(e.parameter(3)->isOn(), on);
     e.tick(controlChange(source, 4, value));
-    QCOMPARE(e.fx->btnParameter[4]->isDown(), on);
-    QVERIFY(!e.fixture.app->state.pedalEventInProgress);
+    QCOMPARE(e.parameter(4)->isDown(), on);
+    QVERIFY(!e.state().pedalEventInProgress());
 }
 
 void TestPedalEvents::otherSourcesAndIndexesChangeNothing()
 {
     Editor e;
-    e.fx->trkPot[1]->setValue(10);
+    e.core().parameters().setKnob(1, 10);
     e.tick(controlChange(12, 1, 900));  // no such source
     e.tick(controlChange(0xFF, 1, 900));
     e.tick(controlChange(0, 16, 900));  // past the tables
     e.tick(controlChange(0, 0xFF, 900));
     e.tick(controlChange(0, 7, 900));   // a selector slot with nothing built
-    QCOMPARE(e.fx->trkPot[1]->value(), 10);
+    QCOMPARE(e.parameter(1)->position(), 10);
     QVERIFY(e.fixture.dialogs.shown.isEmpty());
-    QVERIFY(!e.fixture.app->state.pedalEventInProgress);
+    QVERIFY(!e.state().pedalEventInProgress());
 }
 
 void TestPedalEvents::controlChangesOfOneReadAllApplied()
 {
     Editor e;
+    e.core().parameters().setSelector(5, 0);
     const QByteArray stream = controlChange(0, 0, 100) + controlChange(1, 1, 200) + controlChange(0, 5, 1023);
     // The last message is cut off by the end of the read.
     e.tick(stream.first(12));
-    QCOMPARE(e.fx->trkPot[0]->value(), 100);
-    QCOMPARE(e.fx->trkPot[1]->value(), 200);
-    QCOMPARE(e.fx->cmbMultiSwitch[5]->currentIndex(), 0);
+    QCOMPARE(e.parameter(0)->position(), 100);
+    QCOMPARE(e.parameter(1)->position(), 200);
+    QCOMPARE(e.parameter(5)->position(), 0);
     e.tick(stream.sliced(12));
-    QCOMPARE(e.fx->cmbMultiSwitch[5]->currentIndex(), 2);
+    QCOMPARE(e.parameter(5)->position(), 2);
 }
 
 void TestPedalEvents::eepromDump_data()
@@ -603,29 +593,29 @@ void TestPedalEvents::eepromDump()
     QByteArray bytes = dump();
     if (zeroAt >= 0)
         bytes[1 + zeroAt] = '\0';
-    const int before = e.fixture.app->log.lineCount();
+    const int before = e.log().lineCount();
     e.tick(bytes);
-    const QStringList lines = e.fixture.app->log.lines().mid(before);
+    const QStringList lines = e.log().lines().mid(before);
     QCOMPARE(lines.size(), 1 + 16384);
     QVERIFY(lines.first().startsWith(QStringLiteral("Data(ASCII): ?")));
     QCOMPARE(lines.at(1), zeroAt == 0 ? QStringLiteral("0: 00") : QStringLiteral("0: FF"));
     QCOMPARE(lines.at(2), QStringLiteral("1: FF"));
     QCOMPARE(lines.last(), zeroAt == 16383 ? QStringLiteral("16383: 00") : QStringLiteral("16383: FF"));
     QCOMPARE(e.fixture.dialogs.shown, zeroAt < 0 ? QStringList{"Memory Erased"} : QStringList{});
-    QVERIFY(e.fixture.app->transport.showTransportErrors);
+    QVERIFY(e.core().transport().showsErrors());
 }
 
 void TestPedalEvents::dumpSplitOverReads()
 {
     Editor e;
     const QByteArray bytes = dump();
-    const int before = e.fixture.app->log.lineCount();
+    const int before = e.log().lineCount();
     e.tick(bytes.first(4096));
     e.tick(bytes.sliced(4096, 8192));
     QVERIFY(e.fixture.dialogs.shown.isEmpty());
-    QCOMPARE(e.fixture.app->log.lineCount(), before + 2); // two "Data(ASCII)" lines so far
+    QCOMPARE(e.log().lineCount(), before + 2); // two "Data(ASCII)" lines so far
     e.tick(bytes.sliced(4096 + 8192));
-    QCOMPARE(e.fixture.app->log.lineCount(), before + 3 + 16384);
+    QCOMPARE(e.log().lineCount(), before + 3 + 16384);
     QCOMPARE(e.fixture.dialogs.shown, QStringList{"Memory Erased"});
 }
 
@@ -633,41 +623,37 @@ void TestPedalEvents::failedQueueQueryIsSilent()
 {
     Editor e;
     e.device->failQueue = true;
-    const int lines = e.fixture.app->log.lineCount();
-    e.main->Timer_USB_readTimer();
+    const int lines = e.log().lineCount();
+    // Bytes are announced, but the bridge cannot say how many.
+    e.device->queue("02");
+    e.fixture.run(10);
     QVERIFY(e.fixture.dialogs.shown.isEmpty());
-    QCOMPARE(e.fixture.app->log.lineCount(), lines);
-    QVERIFY(e.fixture.app->transport.showTransportErrors);
+    QCOMPARE(e.log().lineCount(), lines);
+    QVERIFY(e.core().transport().showsErrors());
 }
 
 void TestPedalEvents::simulatedPedalMovesAKnob()
 {
-    EditorFixture fixture;
+    CoreFixture fixture;
     auto sim = std::make_shared<SimulatedBackend>(fixture.clock);
     sim->pedal().setStoredEffect(5, 3);
-    fixture.app->transport.addBackend(sim);
+    fixture.core().transport().addBackend(sim);
     fixture.start();
-    D2XXUnit &t = fixture.app->transport;
-    QCOMPARE(t.Open_USB_Device_By_Serial_Number(QString::fromLatin1(SimulatedBackend::SerialNumber)), FT_OK);
-    t.SetLineSettings(D2XXUnit::LineMode::Normal);
-    t.SetUsbBaudRate();
-    t.SetUsbDataCharacteristics();
-    TformFXParameters *fx = fixture.app->fxParameters;
-    if (!fx->trkPot[2]) {
-        fx->numPots = 3;
-        fx->numParameters = 3;
-        fx->trkPot[2] = new QSlider(Qt::Horizontal, fx);
-        fx->trkPot[2]->setRange(0, 1023);
-    }
+    openBridgeDirectly(fixture.core().transport(), QString::fromLatin1(SimulatedBackend::SerialNumber));
+    // Three knobs to move.
+    const QString effect = QStringLiteral("Dual Stage Drive");
+    fixture.core().state().setSelectedEffectName(effect);
+    QVERIFY(fixture.core().parameters().open(effect, effect));
+    fixture.core().session().setListening(true);
 
     // Two moves in quick succession reach the editor in one read.
     sim->pedal().sendControlChange(0, 2, 300);
     sim->pedal().sendControlChange(0, 2, 1023);
     fixture.run(50);
-    fixture.app->main->Timer_USB_readTimer();
-    QCOMPARE(fx->trkPot[2]->value(), 1023);
-    QVERIFY(fixture.app->log.contains(QStringLiteral("00000300")));
-    QVERIFY(fixture.app->log.contains(QStringLiteral("00000100")));
+    QCOMPARE(fixture.core().parameters().parameter(2)->position(), 1023);
+    QVERIFY(fixture.log().contains(QStringLiteral("00000300")));
+    QVERIFY(fixture.log().contains(QStringLiteral("00000100")));
+    QCOMPARE(fixture.log().lines().filter(QStringLiteral("Data(ASCII): ")).size(), 1);
 }
 
 QTEST_MAIN(TestPedalEvents)

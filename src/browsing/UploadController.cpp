@@ -3,6 +3,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/ResourceStore.h"
 #include "core/DiagnosticLog.h"
+#include "core/StatusLine.h"
 #include "core/UserDialogs.h"
 #include "ir/ImpulseResponseLoader.h"
 #include "protocol/HexText.h"
@@ -21,7 +22,7 @@ constexpr int BypassSettleMs = 40;
 
 UploadController::UploadController(PedalSession &session, Catalogue &catalogue, PedalSettings &settings,
                                    ImpulseResponseLoader &impulseResponses, DiagnosticLog &log, UserDialogs &dialogs,
-                                   QObject *parent)
+                                   StatusLine &status, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_catalogue(catalogue)
@@ -29,17 +30,15 @@ UploadController::UploadController(PedalSession &session, Catalogue &catalogue, 
     , m_impulseResponses(impulseResponses)
     , m_log(log)
     , m_dialogs(dialogs)
+    , m_status(status)
     , m_watchdog(session.clock(), ConfirmationLimitMs)
 {
     connect(&m_watchdog, &ClockTimer::timeout, this, &UploadController::notConfirmed);
 }
 
-void UploadController::setStatus(const QString &text)
+QString UploadController::status() const
 {
-    if (m_status == text)
-        return;
-    m_status = text;
-    emit statusChanged(text);
+    return m_status.text();
 }
 
 QCoro::Task<> UploadController::upload()
@@ -81,7 +80,7 @@ QCoro::Task<> UploadController::upload()
     m_log.printLine(QStringLiteral("num of bytes: ") + QString::number(upload->bytes.size()));
     exchange.writeCommand(*upload);
     m_log.printLine(QStringLiteral("write to device"));
-    setStatus(QStringLiteral("Uploading..."));
+    m_status.setText(QStringLiteral("Uploading..."));
     m_watchdog.start();
     m_session.setListening(true);
 }
@@ -140,7 +139,7 @@ std::optional<QByteArray> UploadController::imageToUpload(std::optional<int> &ba
 
 void UploadController::confirmed()
 {
-    setStatus(QStringLiteral("Upload complete"));
+    m_status.setText(QStringLiteral("Upload complete"));
     m_watchdog.stop();
 }
 
@@ -148,7 +147,7 @@ void UploadController::notConfirmed()
 {
     // Without the pedal's confirmation the status would read "Uploading..."
     // for good.
-    setStatus(QStringLiteral("Status: upload not confirmed"));
+    m_status.setText(QStringLiteral("Status: upload not confirmed"));
     m_dialogs.information(
         QStringLiteral("The pedal did not confirm the upload. Check the connection, then upload the effect again."));
 }

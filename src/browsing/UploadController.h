@@ -15,6 +15,7 @@ class EditorActions;
 class ImpulseResponseLoader;
 class PedalSession;
 class PedalSettings;
+class StatusLine;
 class UserDialogs;
 
 // "Upload Selected Effect": the selected effect's image in one write, as the
@@ -30,10 +31,10 @@ public:
 
     UploadController(PedalSession &session, Catalogue &catalogue, PedalSettings &settings,
                      ImpulseResponseLoader &impulseResponses, DiagnosticLog &log, UserDialogs &dialogs,
-                     QObject *parent = nullptr);
+                     StatusLine &status, QObject *parent = nullptr);
 
-    QString status() const { return m_status; }
-    void setStatus(const QString &text);
+    // The status line, where the upload shows where it stands.
+    QString status() const;
     // The bank code of the last upload into a bank ("0E", "0F", "10").
     QString bankCode() const { return m_bankCode; }
     bool isAwaitingConfirmation() const { return m_watchdog.isActive(); }
@@ -41,9 +42,6 @@ public:
     QCoro::Task<> upload();
     // The pedal's "Upload complete".
     void confirmed();
-
-signals:
-    void statusChanged(const QString &text);
 
 private:
     // The image bytes of the selected effect and the bank they go to, or
@@ -57,7 +55,7 @@ private:
     ImpulseResponseLoader &m_impulseResponses;
     DiagnosticLog &m_log;
     UserDialogs &m_dialogs;
+    StatusLine &m_status;
     ClockTimer m_watchdog;
-    QString m_status = QStringLiteral("Status: ");
     QString m_bankCode;
 };

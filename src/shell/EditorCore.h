@@ -2,6 +2,7 @@
 
 #include "browsing/EffectBrowser.h"
 #include "browsing/UploadController.h"
+#include "core/StatusLine.h"
 #include "catalogue/Catalogue.h"
 #include "core/DiagnosticLog.h"
 #include "core/EditorActions.h"
@@ -81,6 +82,7 @@ public:
     ImpulseResponseLoader &impulseResponses() { return m_impulseResponses; }
     EffectBrowser &browser() { return m_browser; }
     UploadController &upload() { return m_upload; }
+    StatusLine &statusLine() { return m_statusLine; }
     StoredEffectController &storedEffect() { return m_storedEffect; }
     LinkController &link() { return m_link; }
     PresetStore &presets() { return m_presets; }
@@ -107,6 +109,7 @@ private:
     PedalSettings m_settings;
     ImpulseResponseLoader m_impulseResponses;
     EffectBrowser m_browser;
+    StatusLine m_statusLine;
     UploadController m_upload;
     StoredEffectController m_storedEffect;
     LinkController m_link;

@@ -281,7 +281,7 @@ void MainWindow::bindControllers()
     connect(&core.session(), &PedalSession::busyChanged, this, &MainWindow::showAllEnabled);
     connect(&core.link(), &LinkController::deviceNameChanged, m_deviceName, &QLabel::setText);
     connect(&core.link(), &LinkController::serialNumbersChanged, m_serialNumbers, &QAction::setText);
-    connect(&core.upload(), &UploadController::statusChanged, m_status, &QLabel::setText);
+    connect(&core.statusLine(), &StatusLine::textChanged, m_status, &QLabel::setText);
     connect(&core.storedEffect(), &StoredEffectController::firmwareTextChanged, this, [this](const QString &text) {
         m_firmwareVersion->setText(text);
         m_firmwareVersionItem->setText(text);
@@ -312,7 +312,7 @@ void MainWindow::bindControllers()
     // --- as things stand now
     m_deviceName->setText(core.link().deviceName());
     m_serialNumbers->setText(core.link().serialNumbers());
-    m_status->setText(core.upload().status());
+    m_status->setText(core.statusLine().text());
     m_editorVersion->setText(core.versionCheck().editorVersionText());
     m_newVersion->setText(core.versionCheck().newVersionText());
     m_firmwareVersionItem->setText(core.storedEffect().firmwareText());

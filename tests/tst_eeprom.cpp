@@ -1,12 +1,11 @@
 // The debug console's EEPROM tools: the erase and read requests on the wire,
-// their log lines and pauses, and the dump the read timer picks up later.
+// their log lines and pauses, and the dump that is read as one of the
+// pedal's own messages once the line is free.
 #include "support/EditorFixture.h"
 #include "support/FakeBackend.h"
 #include "support/WireHelpers.h"
 
-#include "link/D2XXUnit.h"
-#include "shell/ui/TformMain.h"
-#include "shell/ui/TformPrint.h"
+#include "shell/ui/DebugConsole.h"
 #include "sim/SimulatedBackend.h"
 
 #include <QComboBox>
@@ -15,34 +14,70 @@
 
 namespace {
 
+// The editor with a bridge opened directly (no link exchange): a scripted
+// one, or the simulated pedal. `Fixture` is CoreFixture, or EditorFixture
+// for the console's own controls.
+template <typename Fixture>
 struct Console
 {
     explicit Console(bool simulated)
     {
+        UsbSerialTransport &transport = fixture.core().transport();
         if (simulated) {
             sim = std::make_shared<SimulatedBackend>(fixture.clock);
-            fixture.app->transport.addBackend(sim);
+            transport.addBackend(sim);
         } else {
             fake = std::make_shared<FakeBackend>();
             device = fake->add("SXFAKE01");
-            fixture.app->transport.addBackend(fake);
+            transport.addBackend(fake);
         }
         fixture.start();
-        print = fixture.app->print;
-        openBridgeDirectly(fixture.app->transport,
+        openBridgeDirectly(transport,
             simulated ? QString::fromLatin1(SimulatedBackend::SerialNumber) : QStringLiteral("SXFAKE01"));
         fixture.dialogs.reset();
         if (device)
             device->onWrite = [this](const QByteArray &) { purgesAtWrite << device->purgedTx; };
     }
 
-    EditorFixture fixture;
+    RecordedLog &log() { return fixture.log(); }
+
+    // Each tool to its end, pause included.
+    void erase(const QString &address)
+    {
+        auto op = fixture.core().eeprom().erase(address);
+        QVERIFY(fixture.finish(op));
+    }
+    void read(const QString &address)
+    {
+        auto op = fixture.core().eeprom().read(address);
+        QVERIFY(fixture.finish(op));
+    }
+
+    // The log lines of what the pedal sent meanwhile, read as its own
+    // messages once somebody listens on the free line.
+    QStringList pedalMessages()
+    {
+        const int before = log().lineCount();
+        fixture.core().session().setListening(true);
+        fixture.run(1);
+        return log().lines().mid(before);
+    }
+
+    // The console's controls (EditorFixture only).
+    template <typename T>
+    T *consoleControl(const char *name)
+    {
+        return fixture.app->debugConsole()->template findChild<T *>(QString::fromLatin1(name));
+    }
+
+    Fixture fixture;
     std::shared_ptr<SimulatedBackend> sim;
     std::shared_ptr<FakeBackend> fake;
     std::shared_ptr<FakeDevice> device;
-    TformPrint *print = nullptr;
     QList<int> purgesAtWrite;
 };
+
+using CoreConsole = Console<CoreFixture>;
 
 } // namespace
 
@@ -74,13 +109,13 @@ void TestEeprom::erase()
     QFETCH(QString, address);
     QFETCH(QString, logLine);
     QFETCH(QByteArray, bytes);
-    Console c(false);
+    CoreConsole c(false);
     const qint64 start = c.fixture.clock.nowMs();
-    c.print->EraseEEPROM(address);
+    c.erase(address);
     QCOMPARE(c.device->writes, QList<QByteArray>{bytes});
     QCOMPARE(c.purgesAtWrite, QList<int>{1}); // the transmit queue is purged before the write
     QCOMPARE(c.fixture.clock.nowMs() - start, 100);
-    QCOMPARE(c.fixture.app->log.lines().last(), logLine);
+    QCOMPARE(c.log().lines().last(), logLine);
 }
 
 void TestEeprom::read_data()
@@ -98,35 +133,36 @@ void TestEeprom::read()
     QFETCH(QString, address);
     QFETCH(QString, logLine);
     QFETCH(QByteArray, bytes);
-    Console c(false);
+    CoreConsole c(false);
     const qint64 start = c.fixture.clock.nowMs();
-    c.print->ReadEEPROM(address);
+    c.read(address);
     QCOMPARE(c.device->writes, QList<QByteArray>{bytes});
     QCOMPARE(c.purgesAtWrite, QList<int>{0}); // no purge before a read request
     QCOMPARE(c.fixture.clock.nowMs() - start, 4000);
-    QCOMPARE(c.fixture.app->log.lines().last(), logLine);
+    QCOMPARE(c.log().lines().last(), logLine);
 }
 
 void TestEeprom::buttonsUseChosenAddress()
 {
-    Console c(false);
-    c.print->cmbI2Caddr->setCurrentIndex(1);
-    c.print->btnEraseEeprom->click();
-    c.print->btnReadEEPROM->click();
+    Console<EditorFixture> c(false);
+    c.consoleControl<QComboBox>("cmbI2Caddr")->setCurrentIndex(1);
+    // Each tool holds the line for its pause, with both buttons disabled.
+    c.consoleControl<QPushButton>("btnEraseEeprom")->click();
+    QVERIFY(c.fixture.settle());
+    c.consoleControl<QPushButton>("btnReadEEPROM")->click();
+    QVERIFY(c.fixture.settle());
     QCOMPARE(c.device->writes,
              (QList<QByteArray>{QByteArray::fromHex("0B51000000"), QByteArray::fromHex("0C5100000000")}));
-    QVERIFY(c.fixture.app->log.contains(QStringLiteral("erase message: 0B51000000")));
-    QVERIFY(c.fixture.app->log.contains(QStringLiteral("0C5100000000")));
+    QVERIFY(c.log().contains(QStringLiteral("erase message: 0B51000000")));
+    QVERIFY(c.log().contains(QStringLiteral("0C5100000000")));
 }
 
 void TestEeprom::erasedMemoryReadsBackErased()
 {
-    Console c(true);
-    c.print->EraseEEPROM(QStringLiteral("51"));
-    c.print->ReadEEPROM(QStringLiteral("51"));
-    const int before = c.fixture.app->log.lineCount();
-    c.fixture.app->main->Timer_USB_readTimer();
-    const QStringList lines = c.fixture.app->log.lines().mid(before);
+    CoreConsole c(true);
+    c.erase(QStringLiteral("51"));
+    c.read(QStringLiteral("51"));
+    const QStringList lines = c.pedalMessages();
     QCOMPARE(lines.size(), 1 + 16384);
     QCOMPARE(lines.at(1), QStringLiteral("0: FF"));
     QCOMPARE(lines.last(), QStringLiteral("16383: FF"));
@@ -135,14 +171,12 @@ void TestEeprom::erasedMemoryReadsBackErased()
 
 void TestEeprom::memoryWithDataIsNotErased()
 {
-    Console c(true);
+    CoreConsole c(true);
     QByteArray content(16384, char(0xFF));
     content[8191] = char(0x00);
     c.sim->pedal().setEeprom(0x51, content);
-    c.print->ReadEEPROM(QStringLiteral("51"));
-    const int before = c.fixture.app->log.lineCount();
-    c.fixture.app->main->Timer_USB_readTimer();
-    const QStringList lines = c.fixture.app->log.lines().mid(before);
+    c.read(QStringLiteral("51"));
+    const QStringList lines = c.pedalMessages();
     QCOMPARE(lines.size(), 1 + 16384);
     QCOMPARE(lines.at(1 + 8191), QStringLiteral("8191: 00"));
     QVERIFY(c.fixture.dialogs.shown.isEmpty());

@@ -1,18 +1,15 @@
-// Flashing a firmware image into the simulated pedal's bootloader through the
-// real firmware upgrade window: the bytes on the wire and how they are split
-// into writes, the log, the read-back, and every way a run can go wrong.
+// Flashing a firmware image into the simulated pedal's bootloader: the bytes
+// on the wire and how they are split into writes, the log, the read-back,
+// every way a run can go wrong, and what the firmware upgrade window and the
+// main window show of it.
 
 #include "support/EditorFixture.h"
 
-#include "firmware/ui/TformFirmwareUpgrade.h"
-#include "link/D2XXUnit.h"
-#include "protocol/Communication.h"
+#include "firmware/ui/FirmwareWindow.h"
 #include "protocol/WaitLimits.h"
-#include "shell/DiagnosticLog.h"
-#include "shell/RunState.h"
-#include "shell/ui/TformMain.h"
 #include "sim/SimulatedBackend.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QListView>
@@ -21,6 +18,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <type_traits>
 
 namespace {
 
@@ -142,10 +140,13 @@ struct LogLine
 };
 
 // The editor with the simulated pedal, started, and a record of every log
-// line with the way it was written (PrintLine scrolls, AppendLine does not).
+// line with the way it was written (printLine scrolls, appendLine does not).
+// `Fixture` is CoreFixture where only bytes and texts count, EditorFixture
+// where the windows are looked at too.
+template <typename Fixture>
 struct Bench
 {
-    EditorFixture fx;
+    Fixture fx;
     std::shared_ptr<SimulatedBackend> sim;
     QList<LogLine> lines;
     QList<std::function<void(const QString &)>> hooks;
@@ -153,44 +154,56 @@ struct Bench
     explicit Bench(bool pedalInBootloader = true)
     {
         sim = std::make_shared<SimulatedBackend>(fx.clock);
-        fx.app->transport.addBackend(sim);
+        core().transport().addBackend(sim);
         if (pedalInBootloader)
             sim->pedal().enterBootloaderNow();
-        QObject::connect(
-            &fx.app->log, &DiagnosticLog::lineAdded, &fx.app->log, [this](const QString &text, bool scroll) {
-                lines.append({ text, scroll });
-                for (const auto &hook : hooks)
-                    hook(text);
-            });
+        DiagnosticLog &log = core().log();
+        QObject::connect(&log, &DiagnosticLog::lineAdded, &log, [this](const QString &text, bool scroll) {
+            lines.append({ text, scroll });
+            for (const auto &hook : hooks)
+                hook(text);
+        });
         fx.start();
     }
 
-    TformMain &main() { return *fx.app->main; }
-    TformFirmwareUpgrade &window() { return *fx.app->firmwareUpgrade; }
+    EditorCore &core() { return fx.core(); }
+    FirmwareFlasher &flasher() { return core().flasher(); }
+    RunState &state() { return core().state(); }
     SimulatedPedal &pedal() { return sim->pedal(); }
     SimulatedBootloader &bootloader() { return sim->pedal().bootloader(); }
-    RunState &state() { return fx.app->state; }
+
+    // The windows (EditorFixture only).
+    FirmwareWindow &window() { return *fx.app->firmwareWindow(); }
+    QWidget &mainWindow() { return *fx.app->mainWindow(); }
+    QAction *menu(const char *name) { return fx.action(name); }
+    QPushButton *button(const char *name) { return fx.button(name); }
 
     // Route B: arm "Upgrade Mode" with no pedal linked, then Scan and Link.
+    // Without windows the image is chosen as the firmware window does it
+    // when it opens.
     void linkToBootloader()
     {
-        main().menuFirmwareUpgradeModeClick();
-        main().menuScanClick();
+        core().bootloaderEntry().toggleUpgradeMode();
+        core().link().scanAndLink();
+        QVERIFY(fx.settle());
+        if constexpr (std::is_same_v<Fixture, CoreFixture>)
+            flasher().selectFirmware(FirmwareFlasher::imageNames().last());
     }
 
     void useImage(const QByteArray &image)
     {
-        window().sequence().setImageLoader(
-            [image](const QString &, QString *) { return std::optional<QByteArray>(image); });
+        flasher().setImageLoader([image](const QString &, QString *) { return std::optional<QByteArray>(image); });
     }
 
-    // Starts the run from a clean record of writes, dialogs and log.
+    // A whole run, "Upgrade Firmware" to its end, from a clean record of
+    // writes, dialogs and log.
     void upgrade()
     {
         sim->bridge().clearRecording();
         fx.dialogs.reset();
         lines.clear();
-        window().btnUpgradeFirmwareClick();
+        auto run = flasher().upgrade();
+        QVERIFY(fx.finish(run));
     }
 
     // Calls `action` once, at the `occurrence`-th log line equal to `text`.
@@ -219,6 +232,9 @@ struct Bench
     }
 };
 
+using CoreBench = Bench<CoreFixture>;
+using WindowBench = Bench<EditorFixture>;
+
 } // namespace
 
 class TestFirmware : public QObject
@@ -244,22 +260,22 @@ private slots:
 
 void TestFirmware::routeBOpensWindowBelowMain()
 {
-    Bench b;
+    WindowBench b;
     b.linkToBootloader();
 
     QCOMPARE(b.fx.dialogs.informations,
         QStringList { QStringLiteral("Connection to bootloader succeeded, ready for firmware upgrade") });
     QVERIFY(b.window().isVisible());
-    const QRect mainFrame = b.main().frameGeometry();
+    const QRect mainFrame = b.mainWindow().frameGeometry();
     QCOMPARE(b.window().frameGeometry().topLeft(), QPoint(mainFrame.left(), mainFrame.bottom() + 1));
-    QVERIFY(b.main().menuStartFirmwareUpgrade->isVisible());
-    QVERIFY(b.main().menuStartFirmwareUpgrade->isEnabled());
-    QVERIFY(!b.main().btnRequest->isEnabled());
-    QVERIFY(!b.main().btnUpload->isEnabled());
-    QVERIFY(!b.main().Timer_USB_read->isActive());
-    QVERIFY(!b.fx.app->transport.showTransportErrors);
-    QVERIFY(!b.state().pedalLinked);
-    QVERIFY(b.state().firmwareUpgradeMode);
+    QVERIFY(b.menu("menuStartFirmwareUpgrade")->isVisible());
+    QVERIFY(b.menu("menuStartFirmwareUpgrade")->isEnabled());
+    QVERIFY(!b.button("btnRequest")->isEnabled());
+    QVERIFY(!b.button("btnUpload")->isEnabled());
+    QVERIFY(!b.core().session().isListening());
+    QVERIFY(!b.core().transport().showsErrors());
+    QVERIFY(!b.state().pedalLinked());
+    QVERIFY(b.state().firmwareUpgradeMode());
     // 7F went out at even parity, and the answer was logged without scrolling.
     const QList<SimulatedBridge::WriteCall> calls = b.sim->writeCalls();
     QCOMPARE(calls.size(), 1);
@@ -272,19 +288,19 @@ void TestFirmware::routeBOpensWindowBelowMain()
 
 void TestFirmware::selectionOffersOnlyFirmware4()
 {
-    Bench b;
+    WindowBench b;
     b.linkToBootloader();
-    TformFirmwareUpgrade &w = b.window();
+    FirmwareWindow &w = b.window();
 
-    QCOMPARE(w.cmbFirmwareChoose->count(), 4);
-    QCOMPARE(w.cmbFirmwareChoose->currentText(), QStringLiteral("Firmware_4"));
-    auto *view = qobject_cast<QListView *>(w.cmbFirmwareChoose->view());
+    QCOMPARE(w.imageChoice()->count(), 4);
+    QCOMPARE(w.imageChoice()->currentText(), QStringLiteral("Firmware_4"));
+    auto *view = qobject_cast<QListView *>(w.imageChoice()->view());
     QVERIFY(view);
     for (int i = 0; i < 3; ++i)
         QVERIFY(view->isRowHidden(i));
     QVERIFY(!view->isRowHidden(3));
-    QCOMPARE(w.firmwareResourceName, QStringLiteral("Firmware_4"));
-    QCOMPARE(w.firmwareNumber, 4);
+    QCOMPARE(b.flasher().firmwareResourceName(), QStringLiteral("Firmware_4"));
+    QCOMPARE(b.flasher().firmwareNumber(), 4);
 
     const int version = b.indexOf(QStringLiteral("Firmware Version: 4"));
     QVERIFY(version >= 0);
@@ -294,7 +310,7 @@ void TestFirmware::selectionOffersOnlyFirmware4()
     // Showing it again with the same item selected logs nothing new.
     w.hide();
     b.lines.clear();
-    b.main().menuStartFirmwareUpgradeClick();
+    b.menu("menuStartFirmwareUpgrade")->trigger();
     QVERIFY(w.isVisible());
     QCOMPARE(b.indexOf(QStringLiteral("Firmware Version: 4")), -1);
 }
@@ -320,7 +336,7 @@ void TestFirmware::fullRun()
     QFETCH(int, lastChunkSize);
     QVERIFY(!image.isEmpty());
 
-    Bench b;
+    WindowBench b;
     b.pedal().setFirmwareVersion(3);
     b.linkToBootloader();
     b.useImage(image);
@@ -359,26 +375,26 @@ void TestFirmware::fullRun()
     QVERIFY(!b.pedal().inBootloader());
     QCOMPARE(b.pedal().firmwareVersion(), 4);
     QVERIFY(!b.window().isVisible());
-    QVERIFY(b.window().btnUpgradeFirmware->isEnabled());
-    QCOMPARE(b.window().ProgressBar1->value(), 0);
-    QVERIFY(!b.state().firmwareUpgradeMode);
-    QVERIFY(!b.main().menuFirmwareUpgradeMode->isChecked());
-    QVERIFY(!b.main().menuStartFirmwareUpgrade->isVisible());
-    QVERIFY(!b.main().menuStartFirmwareUpgrade->isEnabled());
-    QVERIFY(b.main().btnRequest->isEnabled());
-    QVERIFY(b.main().btnUpload->isEnabled());
-    QVERIFY(b.main().Timer_USB_read->isActive());
-    QCOMPARE(b.fx.app->transport.parity, FT_PARITY_NONE);
+    QVERIFY(b.window().upgradeButton()->isEnabled());
+    QCOMPARE(b.window().progressBar()->value(), 0);
+    QVERIFY(!b.state().firmwareUpgradeMode());
+    QVERIFY(!b.menu("menuFirmwareUpgradeMode")->isChecked());
+    QVERIFY(!b.menu("menuStartFirmwareUpgrade")->isVisible());
+    QVERIFY(!b.menu("menuStartFirmwareUpgrade")->isEnabled());
+    QVERIFY(b.button("btnRequest")->isEnabled());
+    QVERIFY(b.button("btnUpload")->isEnabled());
+    QVERIFY(b.core().session().isListening());
+    QCOMPARE(b.core().transport().parity(), FT_PARITY_NONE);
     QCOMPARE(b.sim->bridge().hostParity(), FT_PARITY_NONE);
     QCOMPARE(latencyWhileFlashing, quint8(1));
     QCOMPARE(b.bridgeLatency(), quint8(16));
 
     // The next identification is read as a pedal reply again and reports
     // firmware 4, which passes the firmware gate.
-    b.main().Timer_USB_read->stop();
     b.fx.dialogs.reset();
-    b.main().getEffectFromPedal();
-    QCOMPARE(b.state().firmwareVersion, quint32(4));
+    auto identify = b.core().storedEffect().getEffectFromPedal();
+    QVERIFY(b.fx.finish(identify));
+    QCOMPARE(b.state().firmwareVersion(), quint32(4));
     for (const QString &text : b.fx.dialogs.informations)
         QVERIFY2(!text.startsWith(QStringLiteral("A firmware upgrade is required")), qPrintable(text));
 }
@@ -386,28 +402,28 @@ void TestFirmware::fullRun()
 // The worked example of the 41,356-byte image, as the log shows it.
 void TestFirmware::workedExampleFirmware4()
 {
-    Bench b;
+    WindowBench b;
     b.linkToBootloader();
     int barValue = -1, barMaximum = -1;
     b.at(QStringLiteral("Address: 0800A100"), 1, [&] {
-        barValue = b.window().ProgressBar1->value();
-        barMaximum = b.window().ProgressBar1->maximum();
+        barValue = b.window().progressBar()->value();
+        barMaximum = b.window().progressBar()->maximum();
     });
     // The erase shows a busy bar until the bootloader reports it done; the
     // read-back counts its blocks, the record's included.
     bool busyDuringErase = false;
-    b.at(QStringLiteral("received: 79"), 1, [&] { busyDuringErase = b.window().ProgressBar1->maximum() == 0; });
+    b.at(QStringLiteral("received: 79"), 1, [&] { busyDuringErase = b.window().progressBar()->maximum() == 0; });
     QString verifyFormat;
     int verifyValue = -1, verifyMaximum = -1;
     b.at(QStringLiteral("Verify address: 08000100"), 1, [&] {
-        verifyFormat = b.window().ProgressBar1->format();
-        verifyValue = b.window().ProgressBar1->value();
-        verifyMaximum = b.window().ProgressBar1->maximum();
+        verifyFormat = b.window().progressBar()->format();
+        verifyValue = b.window().progressBar()->value();
+        verifyMaximum = b.window().progressBar()->maximum();
     });
     b.upgrade();
     QCOMPARE(b.fx.dialogs.informations, QStringList { CompleteText });
 
-    // In order, each with the way it is written (true: PrintLine).
+    // In order, each with the way it is written (true: printLine).
     const QList<LogLine> expected = {
         { QStringLiteral("********************FIRMWARE UPGRADE********************"), true },
         { QStringLiteral("Firmware num of bytes: 41356"), true },
@@ -468,7 +484,7 @@ void TestFirmware::workedExampleFirmware4()
 // The split logs each chunk's text once and the last chunk's size twice.
 void TestFirmware::splitLog()
 {
-    Bench b;
+    CoreBench b;
     b.linkToBootloader();
     const QByteArray image = testImage(600, 9);
     b.useImage(image);
@@ -535,7 +551,7 @@ void TestFirmware::nackStopsRun()
     QFETCH(int, writes);
     QFETCH(QString, where);
 
-    Bench b;
+    WindowBench b;
     b.linkToBootloader();
     const QByteArray image = testImage(600, 3);
     b.useImage(image);
@@ -556,10 +572,10 @@ void TestFirmware::nackStopsRun()
     COMPARE_WRITES(writtenBytes(*b.sim), full.mid(0, writes));
     QVERIFY(b.pedal().inBootloader());
     QVERIFY(b.window().isVisible());
-    QVERIFY(b.window().btnUpgradeFirmware->isEnabled());
-    QVERIFY(!b.window().isUpgrading());
-    QVERIFY(b.state().firmwareUpgradeMode);
-    QCOMPARE(b.fx.app->transport.parity, FT_PARITY_EVEN);
+    QVERIFY(b.window().upgradeButton()->isEnabled());
+    QVERIFY(!b.flasher().isRunning());
+    QVERIFY(b.state().firmwareUpgradeMode());
+    QCOMPARE(b.core().transport().parity(), FT_PARITY_EVEN);
     QCOMPARE(b.bridgeLatency(), quint8(16));
 
     b.upgrade();
@@ -591,7 +607,7 @@ void TestFirmware::silence()
     QFETCH(QString, where);
     QFETCH(int, limitMs);
 
-    Bench b;
+    CoreBench b;
     b.linkToBootloader();
     const QByteArray image = testImage(600, 4);
     b.useImage(image);
@@ -638,7 +654,7 @@ void TestFirmware::verifyMismatch()
     QFETCH(quint32, address);
     QFETCH(QString, where);
 
-    Bench b;
+    WindowBench b;
     b.linkToBootloader();
     const QByteArray image = testImage(600, 6);
     b.useImage(image);
@@ -666,35 +682,38 @@ void TestFirmware::verifyMismatch()
 
 void TestFirmware::unplugDuringWrite()
 {
-    Bench b;
+    WindowBench b;
     b.linkToBootloader();
     b.useImage(testImage(600, 7));
     // The cable comes out in the middle of chunk 1's data.
     b.sim->bridge().unplugAfterHostBytes(4 + 2 + 5 + 1 + 256 + 1 + 2 + 5 + 1 + 100);
     b.upgrade();
 
+    // The run's failure, then the link's own word on the loss, once.
     QCOMPARE(b.fx.dialogs.informations,
-        QStringList { QStringLiteral("Firmware Upgrade failed while writing chunk 1 at address 08000100: the "
-                                     "device could not be read. The pedal stays in its bootloader; click Upgrade "
-                                     "Firmware to try again.") });
+        (QStringList { QStringLiteral("Firmware Upgrade failed while writing chunk 1 at address 08000100: the "
+                                      "device could not be read. The pedal stays in its bootloader; click Upgrade "
+                                      "Firmware to try again."),
+            QStringLiteral("The pedal was disconnected. Plug it in again, then link it with Connection > Scan and "
+                           "Link.") }));
     QVERIFY(b.window().isVisible());
-    QVERIFY(b.window().btnUpgradeFirmware->isEnabled());
-    QVERIFY(b.state().firmwareUpgradeMode);
+    QVERIFY(b.window().upgradeButton()->isEnabled());
+    QVERIFY(b.state().firmwareUpgradeMode());
 }
 
 // While a run waits for the bootloader the window stays responsive; a second
 // click neither starts a second run nor disturbs the first.
 void TestFirmware::secondClickDuringRun()
 {
-    Bench b;
+    WindowBench b;
     b.linkToBootloader();
     const QByteArray image = testImage(600, 8);
     b.useImage(image);
     bool disabledDuringRun = false;
     b.at(QStringLiteral("Start Write Command"), 1, [&] {
-        disabledDuringRun = !b.window().btnUpgradeFirmware->isEnabled();
-        b.window().btnUpgradeFirmware->click();
-        b.window().btnUpgradeFirmwareClick();
+        disabledDuringRun = !b.window().upgradeButton()->isEnabled();
+        b.window().upgradeButton()->click();
+        b.flasher().upgrade();
     });
     b.upgrade();
 
@@ -707,7 +726,7 @@ void TestFirmware::secondClickDuringRun()
 // byte is sent; the editor stays ready for another try.
 void TestFirmware::oversizedImageRefused()
 {
-    Bench b;
+    WindowBench b;
     b.linkToBootloader();
     b.useImage(testImage(130049));
     b.upgrade();
@@ -719,7 +738,7 @@ void TestFirmware::oversizedImageRefused()
     QVERIFY(shown.endsWith(QStringLiteral("Nothing was sent to the pedal.")));
     QVERIFY(b.sim->writeCalls().isEmpty());
     QVERIFY(b.window().isVisible());
-    QVERIFY(b.window().btnUpgradeFirmware->isEnabled());
+    QVERIFY(b.window().upgradeButton()->isEnabled());
     QCOMPARE(b.bridgeLatency(), quint8(16));
 
     const QByteArray image = testImage(512, 2);

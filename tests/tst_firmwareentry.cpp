@@ -3,13 +3,12 @@
 
 #include "support/EditorFixture.h"
 
-#include "firmware/ui/TformFirmwareUpgrade.h"
-#include "link/D2XXUnit.h"
-#include "shell/DiagnosticLog.h"
-#include "shell/RunState.h"
-#include "shell/ui/TformMain.h"
+#include "firmware/ui/FirmwareWindow.h"
 #include "sim/SimulatedBackend.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -35,20 +34,35 @@ struct Bench
     {
         sim = std::make_shared<SimulatedBackend>(fx.clock);
         sim->pedal().setFirmwareVersion(firmwareVersion);
-        fx.app->transport.addBackend(sim);
+        core().transport().addBackend(sim);
         fx.start();
     }
 
-    TformMain &main() { return *fx.app->main; }
-    RunState &state() { return fx.app->state; }
+    EditorCore &core() { return fx.core(); }
+    RunState &state() { return core().state(); }
     SimulatedPedal &pedal() { return sim->pedal(); }
+    QAction *menu(const char *name) { return fx.action(name); }
+    QPushButton *button(const char *name) { return fx.button(name); }
+
+    // Scan and Link, to its end.
+    void scan()
+    {
+        core().link().scanAndLink();
+        QVERIFY(fx.settle());
+    }
+    // "Upgrade Mode" as its menu item calls it, to its end.
+    void upgradeMode()
+    {
+        core().bootloaderEntry().toggleUpgradeMode();
+        QVERIFY(fx.settle());
+    }
 
     // A normal link, then a clean record of writes and dialogs.
     void linkNormally()
     {
-        main().menuScanClick();
-        QVERIFY(state().pedalLinked);
-        QVERIFY(!state().firmwareUpgradeMode);
+        scan();
+        QVERIFY(state().pedalLinked());
+        QVERIFY(!state().firmwareUpgradeMode());
         sim->bridge().clearRecording();
         fx.dialogs.reset();
     }
@@ -76,37 +90,41 @@ private slots:
 void TestFirmwareEntry::upgradeModeWithoutPedal()
 {
     Bench b;
-    TformMain &m = b.main();
+    QAction *mode = b.menu("menuFirmwareUpgradeMode");
 
-    m.menuFirmwareUpgradeModeClick();
-    QVERIFY(m.menuFirmwareUpgradeMode->isChecked());
-    QVERIFY(b.state().firmwareUpgradeMode);
-    m.menuFirmwareUpgradeModeClick();
-    QVERIFY(!m.menuFirmwareUpgradeMode->isChecked());
-    QVERIFY(!b.state().firmwareUpgradeMode);
+    b.upgradeMode();
+    QVERIFY(mode->isChecked());
+    QVERIFY(b.state().firmwareUpgradeMode());
+    b.upgradeMode();
+    QVERIFY(!mode->isChecked());
+    QVERIFY(!b.state().firmwareUpgradeMode());
 
     // From the menu itself, where Qt flips the check mark before the handler.
-    m.menuFirmwareUpgradeMode->trigger();
-    QVERIFY(m.menuFirmwareUpgradeMode->isChecked());
-    QVERIFY(b.state().firmwareUpgradeMode);
-    m.menuFirmwareUpgradeMode->trigger();
-    QVERIFY(!m.menuFirmwareUpgradeMode->isChecked());
-    QVERIFY(!b.state().firmwareUpgradeMode);
+    mode->trigger();
+    QVERIFY(b.fx.settle());
+    QVERIFY(mode->isChecked());
+    QVERIFY(b.state().firmwareUpgradeMode());
+    mode->trigger();
+    QVERIFY(b.fx.settle());
+    QVERIFY(!mode->isChecked());
+    QVERIFY(!b.state().firmwareUpgradeMode());
 
     QVERIFY(b.sim->writeCalls().isEmpty());
     QVERIFY(b.fx.dialogs.shown.isEmpty());
-    QVERIFY(!b.fx.app->transport.showTransportErrors);
-    QVERIFY(!m.Timer_USB_read->isActive());
+    QVERIFY(!b.core().transport().showsErrors());
+    QVERIFY(!b.core().session().isListening());
 }
 
 void TestFirmwareEntry::hiddenCheckBoxSetsMode()
 {
     Bench b;
-    QVERIFY(b.main().chkFirmwareUpgradeMode->isHidden());
-    b.main().chkFirmwareUpgradeMode->setChecked(true);
-    QVERIFY(b.state().firmwareUpgradeMode);
-    b.main().chkFirmwareUpgradeMode->setChecked(false);
-    QVERIFY(!b.state().firmwareUpgradeMode);
+    QCheckBox *box = b.fx.control<QCheckBox>("chkFirmwareUpgradeMode");
+    QVERIFY(box);
+    QVERIFY(box->isHidden());
+    box->setChecked(true);
+    QVERIFY(b.state().firmwareUpgradeMode());
+    box->setChecked(false);
+    QVERIFY(!b.state().firmwareUpgradeMode());
 }
 
 void TestFirmwareEntry::routeA_data()
@@ -124,14 +142,13 @@ void TestFirmwareEntry::routeA()
     QFETCH(UserDialogs::Answer, answer);
     Bench b;
     b.linkNormally();
-    TformMain &m = b.main();
-    const bool storeEnabledBefore = m.btnStoreSettingsOnPedal->isEnabled();
+    const bool storeEnabledBefore = b.button("btnStoreSettingsOnPedal")->isEnabled();
     b.fx.dialogs.confirmAnswers = { answer };
 
-    m.menuFirmwareUpgradeModeClick();
+    b.upgradeMode();
 
     QCOMPARE(b.fx.dialogs.confirmations, QStringList { Question });
-    QVERIFY(!m.Timer_USB_read->isActive());
+    QVERIFY(!b.core().session().isListening());
     const QList<SimulatedBridge::WriteCall> calls = b.sim->writeCalls();
     QVERIFY(!calls.isEmpty());
     QCOMPARE(calls.at(0).bytes, hex("0D01"));
@@ -141,10 +158,10 @@ void TestFirmwareEntry::routeA()
         b.fx.run(5);
         QVERIFY(b.pedal().bypassed());
         QCOMPARE(calls.size(), 1);
-        QVERIFY(!b.state().firmwareUpgradeMode);
-        QVERIFY(!m.menuFirmwareUpgradeMode->isChecked());
-        QVERIFY(m.btnUpload->isEnabled());
-        QVERIFY(m.btnStoreSettingsOnPedal->isEnabled());
+        QVERIFY(!b.state().firmwareUpgradeMode());
+        QVERIFY(!b.menu("menuFirmwareUpgradeMode")->isChecked());
+        QVERIFY(b.button("btnUpload")->isEnabled());
+        QVERIFY(b.button("btnStoreSettingsOnPedal")->isEnabled());
         QVERIFY(b.fx.dialogs.informations.isEmpty());
         QVERIFY(!b.pedal().inBootloader());
         return;
@@ -158,19 +175,19 @@ void TestFirmwareEntry::routeA()
     QVERIFY(calls.at(2).atUs - calls.at(1).atUs >= 100000);
 
     QCOMPARE(b.fx.dialogs.informations, QStringList { Entered });
-    QVERIFY(b.fx.app->log.contains(QStringLiteral("received Byte: 79")));
+    QVERIFY(b.fx.log().contains(QStringLiteral("received Byte: 79")));
     QVERIFY(b.pedal().inBootloader());
-    QVERIFY(b.state().firmwareUpgradeMode);
-    QVERIFY(m.menuStartFirmwareUpgrade->isVisible());
-    QVERIFY(m.menuStartFirmwareUpgrade->isEnabled());
-    QVERIFY(!m.btnRequest->isEnabled());
-    QVERIFY(!m.btnUpload->isEnabled());
+    QVERIFY(b.state().firmwareUpgradeMode());
+    QVERIFY(b.menu("menuStartFirmwareUpgrade")->isVisible());
+    QVERIFY(b.menu("menuStartFirmwareUpgrade")->isEnabled());
+    QVERIFY(!b.button("btnRequest")->isEnabled());
+    QVERIFY(!b.button("btnUpload")->isEnabled());
     if (answer == UserDialogs::Answer::Yes)
-        QVERIFY(!m.btnStoreSettingsOnPedal->isEnabled());
+        QVERIFY(!b.button("btnStoreSettingsOnPedal")->isEnabled());
     else
-        QCOMPARE(m.btnStoreSettingsOnPedal->isEnabled(), storeEnabledBefore);
+        QCOMPARE(b.button("btnStoreSettingsOnPedal")->isEnabled(), storeEnabledBefore);
     // The window opens only from "Start Firmware Upgrade".
-    QVERIFY(!b.fx.app->firmwareUpgrade->isVisible());
+    QVERIFY(!b.fx.app->firmwareWindow()->isVisible());
 }
 
 // No answer to 7F: the failure message, and the mode stays set at even parity.
@@ -179,12 +196,12 @@ void TestFirmwareEntry::bootloaderSilent()
     Bench b;
     b.linkNormally();
     b.pedal().setSilent(true);
-    b.main().menuFirmwareUpgradeModeClick();
+    b.upgradeMode();
 
     QCOMPARE(b.fx.dialogs.informations, QStringList { Failed });
-    QVERIFY(b.state().firmwareUpgradeMode);
-    QCOMPARE(b.fx.app->transport.parity, FT_PARITY_EVEN);
-    QVERIFY(!b.main().menuStartFirmwareUpgrade->isVisible());
+    QVERIFY(b.state().firmwareUpgradeMode());
+    QCOMPARE(b.core().transport().parity(), FT_PARITY_EVEN);
+    QVERIFY(!b.menu("menuStartFirmwareUpgrade")->isVisible());
 }
 
 // An earlier attempt that left the line at even parity does not garble the
@@ -193,10 +210,10 @@ void TestFirmwareEntry::retryAfterEvenParity()
 {
     Bench b;
     b.linkNormally();
-    D2XXUnit &t = b.fx.app->transport;
-    t.SetLineSettings(D2XXUnit::LineMode::Bootloader);
-    t.SetUsbDataCharacteristics();
-    b.main().menuFirmwareUpgradeModeClick();
+    UsbSerialTransport &t = b.core().transport();
+    t.setLineSettings(UsbSerialTransport::LineMode::Bootloader);
+    t.applyDataCharacteristics();
+    b.upgradeMode();
 
     const QList<SimulatedBridge::WriteCall> calls = b.sim->writeCalls();
     QCOMPARE(calls.size(), 3);
@@ -212,33 +229,34 @@ void TestFirmwareEntry::retryAfterEvenParity()
 void TestFirmwareEntry::routeAThenUpgrade()
 {
     Bench b(3);
-    b.main().menuScanClick();
-    QCOMPARE(b.state().firmwareVersion, quint32(3));
+    b.scan();
+    QCOMPARE(b.state().firmwareVersion(), quint32(3));
     QVERIFY(
         b.fx.dialogs.informations.contains(QStringLiteral("A firmware upgrade is required. Upgrade to Firmware 4")));
     b.fx.dialogs.reset();
 
-    b.main().menuFirmwareUpgradeModeClick();
+    b.upgradeMode();
     QCOMPARE(b.fx.dialogs.informations, QStringList { Entered });
-    b.main().menuStartFirmwareUpgradeClick();
-    TformFirmwareUpgrade &w = *b.fx.app->firmwareUpgrade;
+    b.menu("menuStartFirmwareUpgrade")->trigger();
+    FirmwareWindow &w = *b.fx.app->firmwareWindow();
     QVERIFY(w.isVisible());
-    QCOMPARE(w.firmwareNumber, 4);
+    QCOMPARE(b.core().flasher().firmwareNumber(), 4);
 
     b.fx.dialogs.reset();
-    w.btnUpgradeFirmwareClick();
+    w.upgradeButton()->click();
+    QVERIFY(b.fx.runUntil([&] { return !b.core().flasher().isRunning(); }));
     QCOMPARE(b.fx.dialogs.informations, QStringList { CompleteText });
     b.fx.run(20);
     QVERIFY(!b.pedal().inBootloader());
     QCOMPARE(b.pedal().firmwareVersion(), 4);
-    QVERIFY(!b.main().menuFirmwareUpgradeMode->isChecked());
-    QVERIFY(!b.main().menuStartFirmwareUpgrade->isVisible());
-    QVERIFY(!b.main().menuStartFirmwareUpgrade->isEnabled());
+    QVERIFY(!b.menu("menuFirmwareUpgradeMode")->isChecked());
+    QVERIFY(!b.menu("menuStartFirmwareUpgrade")->isVisible());
+    QVERIFY(!b.menu("menuStartFirmwareUpgrade")->isEnabled());
 
-    b.main().Timer_USB_read->stop();
     b.fx.dialogs.reset();
-    b.main().getEffectFromPedal();
-    QCOMPARE(b.state().firmwareVersion, quint32(4));
+    auto identify = b.core().storedEffect().getEffectFromPedal();
+    QVERIFY(b.fx.finish(identify));
+    QCOMPARE(b.state().firmwareVersion(), quint32(4));
     for (const QString &text : b.fx.dialogs.informations)
         QVERIFY2(!text.startsWith(QStringLiteral("A firmware upgrade is required")), qPrintable(text));
 }

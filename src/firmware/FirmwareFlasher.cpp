@@ -168,13 +168,19 @@ void FirmwareFlasher::restoreAfterUpgrade()
 
 QCoro::Task<bool> FirmwareFlasher::writeAndVerify(Exchange &exchange)
 {
-    if (!co_await eraseFlash(exchange))
-        co_return false;
-    if (!co_await writeFirmwareChunks(exchange))
-        co_return false;
-    if (!co_await writeFirmwareNumber(exchange, m_firmwareNumber))
-        co_return false;
-    co_return co_await verifyFlash(exchange);
+    // Each step's result is kept in a local before it is tested. GCC 12
+    // lays out a wrong frame for a coroutine that awaits in an if condition
+    // of its outermost block while that block declares nothing: the awaited
+    // step then resumes it 8 bytes off its frame, and the run crashes at the
+    // first acknowledge.
+    bool ok = co_await eraseFlash(exchange);
+    if (ok)
+        ok = co_await writeFirmwareChunks(exchange);
+    if (ok)
+        ok = co_await writeFirmwareNumber(exchange, m_firmwareNumber);
+    if (ok)
+        ok = co_await verifyFlash(exchange);
+    co_return ok;
 }
 
 bool FirmwareFlasher::loadFirmwareImage()
@@ -226,15 +232,21 @@ QCoro::Task<bool> FirmwareFlasher::eraseFlash(Exchange &exchange)
     m_chunk = -1;
     m_log.appendLine(QStringLiteral("Start Erase Command"));
     emit progress(Phase::Erase, 0, 0);
-    if (m_resyncNeeded && !co_await resynchronise(exchange))
-        co_return false;
+    // Results kept in locals, as in writeAndVerify().
+    if (m_resyncNeeded) {
+        const bool resynchronised = co_await resynchronise(exchange);
+        if (!resynchronised)
+            co_return false;
+    }
     exchange.write(BootloaderFrames::eraseMemoryCommand());
-    if (!co_await expectAck(exchange, WaitLimits::BootloaderAckMs, m_flashAddress))
+    bool acknowledged = co_await expectAck(exchange, WaitLimits::BootloaderAckMs, m_flashAddress);
+    if (!acknowledged)
         co_return false;
     // The bootloader answers the global erase only once the whole flash is
     // blank, which takes seconds rather than milliseconds.
     exchange.write(BootloaderFrames::globalEraseRequest());
-    if (!co_await expectAck(exchange, WaitLimits::FlashEraseMs, m_flashAddress))
+    acknowledged = co_await expectAck(exchange, WaitLimits::FlashEraseMs, m_flashAddress);
+    if (!acknowledged)
         co_return false;
     m_log.printLine(QStringLiteral("Erase complete"));
     emit progress(Phase::Erase, 1, 1);
@@ -245,7 +257,9 @@ QCoro::Task<bool> FirmwareFlasher::sendWriteCommand(Exchange &exchange)
 {
     m_log.printLine(QStringLiteral("SEND WRITE COMMAND"));
     writeBytewise(exchange, BootloaderFrames::writeMemoryCommand());
-    if (!co_await expectAck(exchange, WaitLimits::BootloaderAckMs, m_flashAddress))
+    // Kept in a local, as in writeAndVerify().
+    const bool acknowledged = co_await expectAck(exchange, WaitLimits::BootloaderAckMs, m_flashAddress);
+    if (!acknowledged)
         co_return false;
     co_return co_await sendAddressFrame(exchange, false);
 }
@@ -361,7 +375,9 @@ QCoro::Task<bool> FirmwareFlasher::sendGoCommand(Exchange &exchange)
     m_log.printLine(QStringLiteral("SEND GO COMMAND"));
     m_flashAddress = BootloaderFrames::flashStart;
     writeBytewise(exchange, BootloaderFrames::goCommand());
-    if (!co_await expectAck(exchange, WaitLimits::BootloaderAckMs, m_flashAddress))
+    // Kept in a local, as in writeAndVerify().
+    const bool acknowledged = co_await expectAck(exchange, WaitLimits::BootloaderAckMs, m_flashAddress);
+    if (!acknowledged)
         co_return false;
     co_return co_await sendAddressFrame(exchange, true);
 }

@@ -32,6 +32,14 @@ UploadController::UploadController(PedalSession &session, Catalogue &catalogue, 
     , m_watchdog(session.clock(), ConfirmationLimitMs)
 {
     connect(&m_watchdog, &ClockTimer::timeout, this, &UploadController::notConfirmed);
+    // Unplugged, the pedal cannot confirm any more; the user is told of the
+    // disconnection once, by the link, and of nothing else.
+    connect(&m_session, &PedalSession::deviceLost, this, [this] {
+        if (!m_watchdog.isActive())
+            return;
+        m_watchdog.stop();
+        setStatus(QStringLiteral("Status: upload not confirmed"));
+    });
 }
 
 void UploadController::setStatus(const QString &text)

@@ -166,13 +166,16 @@ void FirmwareFlasher::restoreAfterUpgrade()
     enableEditorObjects(m_actions, m_parameters, true);
 }
 
+// Every step awaited below is taken into a variable before it is tested:
+// GCC 12 miscompiles the await of a task written inside an if condition, and
+// the run crashes as soon as such a task has to wait for the bootloader.
 QCoro::Task<bool> FirmwareFlasher::writeAndVerify(Exchange &exchange)
 {
-    if (!co_await eraseFlash(exchange))
+    if (const bool ok = co_await eraseFlash(exchange); !ok)
         co_return false;
-    if (!co_await writeFirmwareChunks(exchange))
+    if (const bool ok = co_await writeFirmwareChunks(exchange); !ok)
         co_return false;
-    if (!co_await writeFirmwareNumber(exchange, m_firmwareNumber))
+    if (const bool ok = co_await writeFirmwareNumber(exchange, m_firmwareNumber); !ok)
         co_return false;
     co_return co_await verifyFlash(exchange);
 }
@@ -226,15 +229,17 @@ QCoro::Task<bool> FirmwareFlasher::eraseFlash(Exchange &exchange)
     m_chunk = -1;
     m_log.appendLine(QStringLiteral("Start Erase Command"));
     emit progress(Phase::Erase, 0, 0);
-    if (m_resyncNeeded && !co_await resynchronise(exchange))
-        co_return false;
+    if (m_resyncNeeded) {
+        if (const bool ok = co_await resynchronise(exchange); !ok)
+            co_return false;
+    }
     exchange.write(BootloaderFrames::eraseMemoryCommand());
-    if (!co_await expectAck(exchange, WaitLimits::BootloaderAckMs, m_flashAddress))
+    if (const bool ok = co_await expectAck(exchange, WaitLimits::BootloaderAckMs, m_flashAddress); !ok)
         co_return false;
     // The bootloader answers the global erase only once the whole flash is
     // blank, which takes seconds rather than milliseconds.
     exchange.write(BootloaderFrames::globalEraseRequest());
-    if (!co_await expectAck(exchange, WaitLimits::FlashEraseMs, m_flashAddress))
+    if (const bool ok = co_await expectAck(exchange, WaitLimits::FlashEraseMs, m_flashAddress); !ok)
         co_return false;
     m_log.printLine(QStringLiteral("Erase complete"));
     emit progress(Phase::Erase, 1, 1);
@@ -245,7 +250,7 @@ QCoro::Task<bool> FirmwareFlasher::sendWriteCommand(Exchange &exchange)
 {
     m_log.printLine(QStringLiteral("SEND WRITE COMMAND"));
     writeBytewise(exchange, BootloaderFrames::writeMemoryCommand());
-    if (!co_await expectAck(exchange, WaitLimits::BootloaderAckMs, m_flashAddress))
+    if (const bool ok = co_await expectAck(exchange, WaitLimits::BootloaderAckMs, m_flashAddress); !ok)
         co_return false;
     co_return co_await sendAddressFrame(exchange, false);
 }
@@ -274,7 +279,7 @@ QCoro::Task<bool> FirmwareFlasher::writeFirmwareChunks(Exchange &exchange)
     for (quint32 i = 0; i < m_chunkCount; ++i) {
         m_chunk = int(i);
         emit progress(Phase::Write, int(i), int(m_chunkCount));
-        if (!co_await sendWriteCommand(exchange))
+        if (const bool ok = co_await sendWriteCommand(exchange); !ok)
             co_return false;
         const QByteArray &data = m_chunkData.at(i);
         const int n = int(data.size());
@@ -286,7 +291,7 @@ QCoro::Task<bool> FirmwareFlasher::writeFirmwareChunks(Exchange &exchange)
         const quint8 checksum = BootloaderFrames::dataChecksum(data);
         m_log.printLine(QStringLiteral("data checksum: ") + hex2(checksum));
         exchange.write(QByteArray(1, char(checksum)));
-        if (!co_await expectAck(exchange, WaitLimits::BootloaderAckMs, m_flashAddress))
+        if (const bool ok = co_await expectAck(exchange, WaitLimits::BootloaderAckMs, m_flashAddress); !ok)
             co_return false;
         m_flashAddress += quint32(n);
         m_log.printLine(QString());
@@ -304,7 +309,7 @@ QCoro::Task<bool> FirmwareFlasher::writeFirmwareNumber(Exchange &exchange, int n
         fail(QStringLiteral("there is no firmware record for firmware number %1").arg(n), m_flashAddress);
         co_return false;
     }
-    if (!co_await sendWriteCommand(exchange))
+    if (const bool ok = co_await sendWriteCommand(exchange); !ok)
         co_return false;
     writeBytewise(exchange, record);
     co_return co_await expectAck(exchange, WaitLimits::BootloaderAckMs, m_flashAddress);
@@ -361,7 +366,7 @@ QCoro::Task<bool> FirmwareFlasher::sendGoCommand(Exchange &exchange)
     m_log.printLine(QStringLiteral("SEND GO COMMAND"));
     m_flashAddress = BootloaderFrames::flashStart;
     writeBytewise(exchange, BootloaderFrames::goCommand());
-    if (!co_await expectAck(exchange, WaitLimits::BootloaderAckMs, m_flashAddress))
+    if (const bool ok = co_await expectAck(exchange, WaitLimits::BootloaderAckMs, m_flashAddress); !ok)
         co_return false;
     co_return co_await sendAddressFrame(exchange, true);
 }
@@ -412,7 +417,7 @@ QCoro::Task<bool> FirmwareFlasher::resynchronise(Exchange &exchange)
     // is a Write Memory data frame: count, 256 bytes, checksum); it answers
     // that frame and each filler pair after it with NACK.
     exchange.write(QByteArray(258, char(0xFF)));
-    if ((co_await waitForAck(exchange, WaitLimits::BootloaderAckMs)).isEmpty()) {
+    if (const QByteArray ack = co_await waitForAck(exchange, WaitLimits::BootloaderAckMs); ack.isEmpty()) {
         if (!m_aborted)
             fail(QStringLiteral("the bootloader did not answer"), 0);
         co_return false;
@@ -426,7 +431,7 @@ QCoro::Task<bool> FirmwareFlasher::resynchronise(Exchange &exchange)
     exchange.purgeReceive();
     for (int i = 0; i < 2; ++i) {
         exchange.write(QByteArray(1, char(0xFF)));
-        if (!(co_await waitForAck(exchange, WaitLimits::BootloaderAckMs)).isEmpty()) {
+        if (const QByteArray ack = co_await waitForAck(exchange, WaitLimits::BootloaderAckMs); !ack.isEmpty()) {
             m_resyncNeeded = false;
             co_return true;
         }
@@ -440,10 +445,10 @@ QCoro::Task<bool> FirmwareFlasher::resynchronise(Exchange &exchange)
 QCoro::Task<std::optional<QByteArray>> FirmwareFlasher::readMemory(Exchange &exchange, quint32 address, int count)
 {
     exchange.write(BootloaderFrames::readMemoryCommand());
-    if (!co_await expectAck(exchange, WaitLimits::BootloaderAckMs, address))
+    if (const bool ok = co_await expectAck(exchange, WaitLimits::BootloaderAckMs, address); !ok)
         co_return std::nullopt;
     exchange.write(BootloaderFrames::addressFrame(address));
-    if (!co_await expectAck(exchange, WaitLimits::BootloaderAckMs, address))
+    if (const bool ok = co_await expectAck(exchange, WaitLimits::BootloaderAckMs, address); !ok)
         co_return std::nullopt;
     exchange.write(BootloaderFrames::readMemoryLengthFrame(count));
 

@@ -82,7 +82,7 @@ QCoro::Task<> LinkController::scanAndLink()
 
 QCoro::Task<> LinkController::link(Exchange &exchange, QString serialNumber)
 {
-    if (!co_await linkBySerialNumber(exchange, serialNumber))
+    if (const bool ok = co_await linkBySerialNumber(exchange, serialNumber); !ok)
         co_return;
     RunState &state = m_session.state();
     m_actions.enable(EditorActions::UpgradeMode);
@@ -121,7 +121,9 @@ QCoro::Task<bool> LinkController::linkBySerialNumber(Exchange &exchange, const Q
     if (!m_session.state().firmwareUpgradeMode())
         co_return opened;
     // Whether or not the device opened, as the handshake always ran.
-    if (co_await bootloaderHandshake(exchange)) {
+    // Taken into a variable first: GCC 12 miscompiles the await of a task
+    // written inside an if condition once the task has to wait.
+    if (const bool answered = co_await bootloaderHandshake(exchange); answered) {
         m_dialogs.information(QStringLiteral("Connection to bootloader succeeded, ready for firmware upgrade"));
         m_actions.setStartFirmwareUpgradeVisible(true);
         m_actions.enable(EditorActions::StartFirmwareUpgrade);

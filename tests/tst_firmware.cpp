@@ -689,16 +689,22 @@ void TestFirmware::unplugDuringWrite()
     b.sim->bridge().unplugAfterHostBytes(4 + 2 + 5 + 1 + 256 + 1 + 2 + 5 + 1 + 100);
     b.upgrade();
 
-    // The run's failure, then the link's own word on the loss, once.
-    QCOMPARE(b.fx.dialogs.informations,
-        (QStringList { QStringLiteral("Firmware Upgrade failed while writing chunk 1 at address 08000100: the "
-                                      "device could not be read. The pedal stays in its bootloader; click Upgrade "
-                                      "Firmware to try again."),
-            QStringLiteral("The pedal was disconnected. Plug it in again, then link it with Connection > Scan and "
-                           "Link.") }));
+    // The loss ends the run quietly; the link says so once, with how to
+    // finish the upgrade.
+    QCOMPARE(b.fx.dialogs.informations, QStringList { LinkController::disconnectedMessage(true) });
     QVERIFY(b.window().isVisible());
     QVERIFY(b.window().upgradeButton()->isEnabled());
     QVERIFY(b.state().firmwareUpgradeMode());
+    QVERIFY(!b.menu("menuStartFirmwareUpgrade")->isEnabled());
+
+    // A second click says what is missing and writes nothing.
+    b.fx.dialogs.informations.clear();
+    b.sim->bridge().clearRecording();
+    b.upgrade();
+    QCOMPARE(b.fx.dialogs.informations,
+        QStringList { QStringLiteral("Firmware Upgrade failed: the pedal is not linked; link it with Connection > "
+                                     "Scan and Link first. Nothing was sent to the pedal.") });
+    QVERIFY(b.sim->writeCalls().isEmpty());
 }
 
 // While a run waits for the bootloader the window stays responsive; a second

@@ -1,13 +1,9 @@
 // "Load IR": a WAV file's first samples merged into the selected
 // impulse-response effect's image, which the upload then sends.
-#include "support/EditorFixture.h"
+#include "support/CoreFixture.h"
 #include "support/FakeBackend.h"
 
 #include "catalogue/ResourceStore.h"
-#include "ir/ui/TformImpulseResponse.h"
-#include "link/D2XXUnit.h"
-#include "shell/RunState.h"
-#include "shell/ui/TformMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +12,7 @@
 
 namespace {
 
-struct WavSpec
+struct WavShape
 {
     int bits = 24;
     int channels = 1;
@@ -49,29 +45,29 @@ QByteArray le(quint32 v, int bytes)
     return out;
 }
 
-QByteArray makeWav(const WavSpec &spec)
+QByteArray makeWav(const WavShape &shape)
 {
-    const int bytesPerSample = spec.bits / 8;
+    const int bytesPerSample = shape.bits / 8;
     QByteArray data;
-    for (int i = 0; i < spec.samples; ++i) {
-        for (int c = 0; c < spec.channels; ++c) {
+    for (int i = 0; i < shape.samples; ++i) {
+        for (int c = 0; c < shape.channels; ++c) {
             // Other channels carry a different signal, which must not be taken.
             const qint32 s = c == 0 ? sample24(i) : -sample24(i) / 2;
-            if (spec.bits == 24)
+            if (shape.bits == 24)
                 data += le(quint32(s), 3);
-            else if (spec.bits == 32)
+            else if (shape.bits == 32)
                 data += le(quint32(s) << 8 | 0x5A, 4); // low byte dropped by the loader
-            else if (spec.bits == 16)
+            else if (shape.bits == 16)
                 data += le(quint32(s >> 8), 2);
             else
                 data += char(quint8((s >> 16) + 128));
         }
     }
-    QByteArray fmt = le(1, 2) + le(quint32(spec.channels), 2) + le(spec.rate, 4)
-        + le(spec.rate * spec.channels * bytesPerSample, 4) + le(quint32(spec.channels * bytesPerSample), 2)
-        + le(quint32(spec.bits), 2);
+    QByteArray fmt = le(1, 2) + le(quint32(shape.channels), 2) + le(shape.rate, 4)
+        + le(shape.rate * shape.channels * bytesPerSample, 4) + le(quint32(shape.channels * bytesPerSample), 2)
+        + le(quint32(shape.bits), 2);
     QByteArray body = "WAVE";
-    if (spec.listChunk)
+    if (shape.listChunk)
         body += "LIST" + le(6, 4) + QByteArray("INFOab");
     body += "fmt " + le(16, 4) + fmt + "data" + le(quint32(data.size()), 4) + data;
     return "RIFF" + le(quint32(body.size()), 4) + body;
@@ -100,19 +96,20 @@ QString catalogueImage(const QString &effect)
 struct IrRig
 {
     IrRig()
+        : backend(std::make_shared<FakeBackend>())
+        , device(backend->add("FAKE0001"))
+        , fixture({ backend })
     {
-        backend = std::make_shared<FakeBackend>();
-        device = backend->add("FAKE0001");
-        fixture.app->transport.addBackend(backend);
         fixture.start();
-        main = fixture.app->main;
-        ir = fixture.app->impulseResponse;
     }
+
+    EditorCore &core() { return fixture.core(); }
+    ImpulseResponseLoader &ir() { return core().impulseResponses(); }
 
     void select(const QString &effect)
     {
-        fixture.app->state.currentCategory = QStringLiteral("Impulse Response");
-        fixture.app->state.selectedEffectName = effect;
+        core().state().setCurrentCategory(QStringLiteral("Impulse Response"));
+        core().state().setSelectedEffectName(effect);
     }
 
     QString writeWav(const QByteArray &bytes, const QString &name = QStringLiteral("ir.wav"))
@@ -124,17 +121,28 @@ struct IrRig
         return path;
     }
 
+    // "Load IR" with the dialog answered `path` (empty: cancelled).
     void load(const QString &path)
     {
-        fixture.dialogs.fileAnswers << path;
-        main->menuLoadIRClick();
+        if (!path.isEmpty())
+            fixture.dialogs.fileAnswers << path;
+        ir().loadImpulseResponse();
     }
 
-    EditorFixture fixture;
+    // A merged image for "Basic IR Loader", loaded before the case at hand;
+    // the dialogs and the log start afresh after it.
+    QString loadEarlierImage()
+    {
+        select(QStringLiteral("Basic IR Loader"));
+        load(writeWav(makeWav({}), QStringLiteral("earlier.wav")));
+        fixture.dialogs.reset();
+        fixture.log().clear();
+        return ir().image();
+    }
+
     std::shared_ptr<FakeBackend> backend;
     std::shared_ptr<FakeDevice> device;
-    TformMain *main = nullptr;
-    TformImpulseResponse *ir = nullptr;
+    CoreFixture fixture;
 };
 
 } // namespace
@@ -178,14 +186,14 @@ void TestImpulseResponse::mergesIntoBasicIrLoader()
 
     const QString image = catalogueImage(QStringLiteral("Basic IR Loader"));
     QVERIFY(image.size() > 7756);
-    const QString &merged = rig.ir->irEffectImage;
+    const QString merged = rig.ir().image();
     QCOMPARE(merged.size(), image.size());
     QCOMPARE(merged.left(460), image.left(460));
     QCOMPARE(merged.mid(460, 7296), expectedWords(912, bits));
     QCOMPARE(merged.mid(7756), image.mid(7756));
     if (bits != 16)
         QCOMPARE(merged.mid(460, 24), QStringLiteral("00123456FF800000007FFFFF"));
-    QCOMPARE(rig.ir->irEffectName, QStringLiteral("Basic IR Loader"));
+    QCOMPARE(rig.ir().effectName(), QStringLiteral("Basic IR Loader"));
 
     QCOMPARE(rig.fixture.dialogs.informations,
         QStringList { QStringLiteral("Selected file data:\r\nName: ir.wav\r\nSize: %1\r\nSample rate: 48000\r\n"
@@ -194,10 +202,11 @@ void TestImpulseResponse::mergesIntoBasicIrLoader()
                           .arg(bits) });
     QCOMPARE(rig.fixture.dialogs.fileDialogTitles.size(), 1);
 
-    const QStringList log = rig.fixture.app->log.lines();
-    QCOMPARE(log.mid(0, 4),
-        (QStringList {
-            path, QStringLiteral("ir.wav"), QString::number(wav.size()), QString::fromLatin1(wav.toHex().toUpper()) }));
+    const QStringList log = rig.fixture.log().lines();
+    // The file's header and size are logged, never its content.
+    QCOMPARE(log.mid(0, 4), (QStringList { path, QStringLiteral("ir.wav"), QString::number(wav.size()),
+                                QStringLiteral("ID: RIFF") }));
+    QVERIFY(!log.join(QString()).contains(QString::fromLatin1(wav.left(16).toHex().toUpper())));
     QVERIFY(log.contains(QStringLiteral("ID: RIFF")));
     QVERIFY(log.contains(QStringLiteral("Sample_Rate: 48000")));
     QVERIFY(log.contains(QStringLiteral("Bits_per_sample: %1").arg(bits)));
@@ -224,14 +233,14 @@ void TestImpulseResponse::mirrowTakesTheFirst703Samples()
     rig.load(rig.writeWav(wav, QStringLiteral("short-773.wav")));
 
     const QString image = catalogueImage(QStringLiteral("Mirrow + IR Loader"));
-    const QString &merged = rig.ir->irEffectImage;
+    const QString merged = rig.ir().image();
     QCOMPARE(merged.size(), image.size());
     QCOMPARE(merged.left(724), image.left(724));
     QCOMPARE(merged.mid(724, 6348 - 724), expectedWords(703));
     QCOMPARE(merged.mid(6348), image.mid(6348));
-    QCOMPARE(rig.ir->irEffectName, QStringLiteral("Mirrow + IR Loader"));
+    QCOMPARE(rig.ir().effectName(), QStringLiteral("Mirrow + IR Loader"));
     // All 773 samples are taken from the file, 703 of them converted.
-    const QStringList log = rig.fixture.app->log.lines();
+    const QStringList log = rig.fixture.log().lines();
     QVERIFY(log.contains(QStringLiteral("irdata: ") + QString::fromLatin1(wav.right(773 * 3).toHex().toUpper())));
     QVERIFY(log.contains(QStringLiteral("irdata swapped endianess: ") + expectedWords(703)));
 }
@@ -239,16 +248,17 @@ void TestImpulseResponse::mirrowTakesTheFirst703Samples()
 void TestImpulseResponse::noEffectSelectedOnlyLogs()
 {
     IrRig rig;
-    rig.ir->irEffectImage = QStringLiteral("EARLIER");
-    rig.ir->irEffectName = QStringLiteral("Basic IR Loader");
+    const QString earlier = rig.loadEarlierImage();
+    QVERIFY(!earlier.isEmpty());
+    rig.select(QString());
     const QByteArray wav = makeWav({});
     rig.load(rig.writeWav(wav));
 
     QVERIFY(rig.fixture.dialogs.informations.isEmpty());
-    QCOMPARE(rig.ir->irEffectImage, QStringLiteral("EARLIER"));
-    QCOMPARE(rig.ir->irEffectName, QStringLiteral("Basic IR Loader"));
-    const QStringList log = rig.fixture.app->log.lines();
-    QVERIFY(log.contains(QString::fromLatin1(wav.toHex().toUpper())));
+    QCOMPARE(rig.ir().image(), earlier);
+    QCOMPARE(rig.ir().effectName(), QStringLiteral("Basic IR Loader"));
+    const QStringList log = rig.fixture.log().lines();
+    QVERIFY(log.contains(QStringLiteral("ID: RIFF")));
     QCOMPARE(log.mid(log.size() - 2),
         (QStringList { QStringLiteral("irdata: "), QStringLiteral("irdata swapped endianess: ") }));
 }
@@ -256,14 +266,16 @@ void TestImpulseResponse::noEffectSelectedOnlyLogs()
 void TestImpulseResponse::effectWithoutImpulseResponse()
 {
     IrRig rig;
+    const QString earlier = rig.loadEarlierImage();
+    QVERIFY(!earlier.isEmpty());
     rig.select(QStringLiteral("Velvet Boost"));
-    rig.ir->irEffectImage = QStringLiteral("EARLIER");
     rig.load(rig.writeWav(makeWav({})));
 
     QCOMPARE(rig.fixture.dialogs.informations.size(), 1);
     QVERIFY(rig.fixture.dialogs.informations.first().contains(QStringLiteral("takes no impulse response")));
     QVERIFY(rig.fixture.dialogs.informations.first().contains(QStringLiteral("Velvet Boost")));
-    QCOMPARE(rig.ir->irEffectImage, QStringLiteral("EARLIER"));
+    QCOMPARE(rig.ir().image(), earlier);
+    QCOMPARE(rig.ir().effectName(), QStringLiteral("Basic IR Loader"));
 }
 
 void TestImpulseResponse::refusedFilesKeepTheImage_data()
@@ -285,13 +297,13 @@ void TestImpulseResponse::refusedFilesKeepTheImage()
     IrRig rig;
     rig.select(QStringLiteral("Basic IR Loader"));
     rig.load(rig.writeWav(makeWav({})));
-    const QString good = rig.ir->irEffectImage;
+    const QString good = rig.ir().image();
     QVERIFY(!good.isEmpty());
     rig.fixture.dialogs.reset();
 
     rig.load(rig.writeWav(file, QStringLiteral("bad.wav")));
-    QCOMPARE(rig.ir->irEffectImage, good);
-    QCOMPARE(rig.ir->irEffectName, QStringLiteral("Basic IR Loader"));
+    QCOMPARE(rig.ir().image(), good);
+    QCOMPARE(rig.ir().effectName(), QStringLiteral("Basic IR Loader"));
     QCOMPARE(rig.fixture.dialogs.informations.size(), 1);
     const QString message = rig.fixture.dialogs.informations.first();
     QVERIFY2(message.contains(reason), qPrintable(message));
@@ -302,23 +314,24 @@ void TestImpulseResponse::cancelledDialogDoesNothing()
 {
     IrRig rig;
     rig.select(QStringLiteral("Basic IR Loader"));
-    rig.main->menuLoadIRClick();
+    rig.load(QString());
     QCOMPARE(rig.fixture.dialogs.fileDialogTitles.size(), 1);
     QVERIFY(rig.fixture.dialogs.informations.isEmpty());
-    QVERIFY(rig.ir->irEffectImage.isEmpty());
+    QVERIFY(rig.ir().image().isEmpty());
 }
 
 void TestImpulseResponse::uploadSendsTheMergedImage()
 {
     IrRig rig;
-    QCOMPARE(rig.fixture.app->transport.Open_USB_Device_By_Serial_Number(QStringLiteral("FAKE0001")), FT_OK);
+    QCOMPARE(rig.core().transport().openBySerialNumber(QStringLiteral("FAKE0001")), FT_OK);
     rig.select(QStringLiteral("Basic IR Loader"));
     rig.load(rig.writeWav(makeWav({})));
-    const QString merged = rig.ir->irEffectImage;
+    const QString merged = rig.ir().image();
     QVERIFY(!merged.isEmpty());
     rig.device->writes.clear();
 
-    rig.main->btnUploadClick();
+    auto upload = rig.core().upload().upload();
+    QVERIFY(rig.fixture.finish(upload));
     const QByteArray image = QByteArray::fromHex(merged.toLatin1());
     QVERIFY(!rig.device->writes.isEmpty());
     QCOMPARE(rig.device->writes.last().toHex().toUpper(), image.toHex().toUpper());

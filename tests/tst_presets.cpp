@@ -1,21 +1,12 @@
 // Preset files: "Save Configuration" reads the settings back and writes the
 // file; "Load Configuration" checks it against the stored effect and applies
-// it to the parameter window, whose controls send what changed.
-#include "support/EditorFixture.h"
+// it to the parameters, whose controls send what changed.
+#include "support/CoreFixture.h"
 #include "support/FakeBackend.h"
+#include "support/PedalRig.h"
 
-#include "editor/ui/TformFXParameters.h"
-#include "link/D2XXUnit.h"
-#include "shell/RunState.h"
-#include "shell/ui/TformMain.h"
-#include "sim/SimulatedBackend.h"
-
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QPushButton>
-#include <QSlider>
 #include <QTest>
 
 #ifdef Q_OS_UNIX
@@ -62,78 +53,84 @@ const QList<int> NeutralSettings = settingsNumbers({ 0, 0, 0 }, { 255, 255, 255 
 
 const QByteArray RequestThree("\x02\x03", 2);
 
-// The editor with "Velvet Boost" (three knobs) in the parameter window, the
-// pedal's stored effect set to number 5 version 3, and a scripted bridge that
-// answers the settings request with `reply`.
+// The core with "Velvet Boost" (three knobs) open in the parameter model,
+// the pedal's stored effect set to number 5 version 3, and a scripted bridge
+// that answers the settings request with `reply`.
 struct PresetRig
 {
     PresetRig()
+        : backend(std::make_shared<FakeBackend>())
+        , device(backend->add("FAKE0001"))
+        , fixture({ backend })
     {
-        backend = std::make_shared<FakeBackend>();
-        device = backend->add("FAKE0001");
         device->onWrite = [this](const QByteArray &bytes) {
             if (bytes == RequestThree && answers)
                 device->queue(wire(reply));
         };
-        fixture.app->transport.addBackend(backend);
         fixture.start();
-        main = fixture.app->main;
-        fx = fixture.app->fxParameters;
-        QCOMPARE(fixture.app->transport.Open_USB_Device_By_Serial_Number(QStringLiteral("FAKE0001")), FT_OK);
+        QCOMPARE(core().transport().openBySerialNumber(QStringLiteral("FAKE0001")), FT_OK);
 
-        RunState &s = fixture.app->state;
-        s.selectedEffectName = QStringLiteral("Velvet Boost");
-        s.storedEffectName = s.selectedEffectName;
-        s.storedEffectNumber = 5;
-        s.storedEffectVersion = 3;
-        s.storedEffectSelected = true;
-        QVERIFY(main->showParameterWindow(QStringLiteral("Velvet Boost v3")));
-        QVERIFY(fx->isBuilt());
-        QCOMPARE(fx->numParameters, 3);
-        QCOMPARE(fx->numReadbacks, 0);
-        main->btnUpload->setEnabled(true);
+        RunState &s = core().state();
+        s.setSelectedEffectName(QStringLiteral("Velvet Boost"));
+        s.setStoredEffectName(s.selectedEffectName());
+        s.setStoredEffectNumber(5);
+        s.setStoredEffectVersion(3);
+        s.setStoredEffectSelected(true);
+        QVERIFY(fx().open(s.selectedEffectName(), QStringLiteral("Velvet Boost v3")));
+        QVERIFY(fx().isOpen());
+        QCOMPARE(fx().numParameters(), 3);
+        QCOMPARE(fx().numReadbacks(), 0);
+        core().actions().enable(EditorActions::Upload);
     }
 
-    // Reads `settings` back into the window as the Request button would.
+    EditorCore &core() { return fixture.core(); }
+    ParameterModel &fx() { return core().parameters(); }
+
+    // Reads `settings` back as the Request button would.
     void readBack(const QList<int> &settings)
     {
         reply = settings;
-        main->btnRequestClick();
+        auto request = core().settings().requestSettings();
+        QVERIFY(fixture.finish(request));
         device->writes.clear();
     }
 
-    QString presetPath(const QString &name) const { return QDir(main->presetFolder()).filePath(name); }
+    QString presetFolder() { return core().folder().presetFolder(); }
+    QString presetPath(const QString &name) { return QDir(presetFolder()).filePath(name); }
 
     // Saves through the dialog answered with `answer` (empty: cancelled).
     void save(const QString &answer)
     {
         if (!answer.isEmpty())
             fixture.dialogs.fileAnswers << answer;
-        main->menuSaveConfigurationClick();
+        auto saving = core().presets().save();
+        QVERIFY(fixture.finish(saving));
     }
 
+    // Loads through the dialog answered with `path` (empty: cancelled), and
+    // lets whatever the load sends go out.
     void load(const QString &path)
     {
-        fixture.dialogs.fileAnswers << path;
-        main->menuLoadConfigurationClick();
+        if (!path.isEmpty())
+            fixture.dialogs.fileAnswers << path;
+        core().presets().load();
+        QVERIFY(fixture.settle());
     }
 
-    QByteArray parameterMessage(int i, quint32 field) const
+    QByteArray parameterMessage(int i, quint32 field)
     {
-        return QByteArray::fromHex("01" + fx->parameterAddress[i].toLatin1())
+        return QByteArray::fromHex("01" + fx().parameterAddressText(i).toLatin1())
             + QByteArray::fromHex(QByteArray::number(field, 16).rightJustified(8, '0'));
     }
 
-    std::array<int, 3> knobs() const
+    std::array<int, 3> knobs()
     {
-        return { fx->trkPot[0]->value(), fx->trkPot[1]->value(), fx->trkPot[2]->value() };
+        return { fx().parameter(0)->position(), fx().parameter(1)->position(), fx().parameter(2)->position() };
     }
 
-    EditorFixture fixture;
     std::shared_ptr<FakeBackend> backend;
     std::shared_ptr<FakeDevice> device;
-    TformMain *main = nullptr;
-    TformFXParameters *fx = nullptr;
+    CoreFixture fixture;
     QList<int> reply = ExampleSettings;
     bool answers = true;
 };
@@ -188,13 +185,13 @@ void TestPresets::saveWritesTheWorkedExample()
     QCOMPARE(readFile(path), ExampleFile);
     // The read-back is the only thing sent: the controls it moved stay quiet.
     QCOMPARE(rig.device->written(), RequestThree);
-    QVERIFY(!rig.fixture.app->state.requestInProgress);
+    QVERIFY(!rig.core().state().requestInProgress());
     QCOMPARE(rig.fixture.dialogs.informations, QStringList { QStringLiteral("File saved successfully: ") + path });
     QCOMPARE(rig.fixture.dialogs.fileDialogTitles, QStringList { QStringLiteral("Save Preset File") });
-    QCOMPARE(rig.fixture.dialogs.fileDialogFolders, QStringList { rig.main->presetFolder() });
+    QCOMPARE(rig.fixture.dialogs.fileDialogFolders, QStringList { rig.presetFolder() });
     QCOMPARE(rig.fixture.dialogs.suggestedNames, QStringList { QStringLiteral("Velvet Boost") });
-    QVERIFY(QFileInfo(rig.main->presetFolder()).isDir());
-    QVERIFY(!rig.main->btnUpload->isEnabled());
+    QVERIFY(QFileInfo(rig.presetFolder()).isDir());
+    QVERIFY(!rig.core().actions().isEnabled(EditorActions::Upload));
     QCOMPARE(rig.knobs(), (std::array<int, 3> { 512, 1023, 0 }));
 }
 
@@ -219,19 +216,19 @@ void TestPresets::saveNaming()
 
     const QString path = rig.presetPath(written);
     QCOMPARE(readFile(path), ExampleFile);
-    QCOMPARE(QDir(rig.main->presetFolder()).entryList(QDir::Files), QStringList { written });
+    QCOMPARE(QDir(rig.presetFolder()).entryList(QDir::Files), QStringList { written });
     QCOMPARE(rig.fixture.dialogs.informations, QStringList { QStringLiteral("File saved successfully: ") + path });
     // The suggestion stays the effect's name.
-    QCOMPARE(rig.fixture.app->state.selectedEffectName, QStringLiteral("Velvet Boost"));
+    QCOMPARE(rig.core().state().selectedEffectName(), QStringLiteral("Velvet Boost"));
 }
 
 void TestPresets::cancelledSaveDisablesUpload()
 {
     PresetRig rig;
     rig.save(QString());
-    QVERIFY(!rig.main->btnUpload->isEnabled());
+    QVERIFY(!rig.core().actions().isEnabled(EditorActions::Upload));
     QVERIFY(rig.fixture.dialogs.informations.isEmpty());
-    QVERIFY(QDir(rig.main->presetFolder()).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(rig.presetFolder()).entryList(QDir::Files).isEmpty());
     QCOMPARE(rig.device->written(), RequestThree);
 }
 
@@ -240,15 +237,16 @@ void TestPresets::failedReadBackSavesNothing()
     PresetRig rig;
     rig.answers = false;
     rig.fixture.dialogs.fileAnswers << rig.presetPath(QStringLiteral("Never.txt"));
-    rig.main->menuSaveConfigurationClick();
+    auto saving = rig.core().presets().save();
+    QVERIFY(rig.fixture.finish(saving));
 
     QVERIFY(rig.fixture.dialogs.fileDialogTitles.isEmpty());
     QVERIFY(!QFile::exists(rig.presetPath(QStringLiteral("Never.txt"))));
     QVERIFY(!rig.fixture.dialogs.informations.isEmpty());
     QCOMPARE(rig.fixture.dialogs.informations.last(),
         QStringLiteral("The settings could not be read back from the pedal: nothing was saved."));
-    QVERIFY(!rig.fixture.app->state.requestInProgress);
-    QVERIFY(!rig.main->btnUpload->isEnabled());
+    QVERIFY(!rig.core().state().requestInProgress());
+    QVERIFY(!rig.core().actions().isEnabled(EditorActions::Upload));
 }
 
 void TestPresets::failedWriteKeepsTheOldFile()
@@ -277,13 +275,12 @@ void TestPresets::failedWriteKeepsTheOldFile()
     std::signal(SIGXFSZ, previousHandler);
 
     QCOMPARE(readFile(path), old);
-    QCOMPARE(QDir(rig.main->presetFolder()).entryList(QDir::Files | QDir::Hidden),
-        QStringList { QStringLiteral("Old.txt") });
+    QCOMPARE(QDir(rig.presetFolder()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("Old.txt") });
     QCOMPARE(rig.fixture.dialogs.informations.size(), 1);
     const QString message = rig.fixture.dialogs.informations.first();
     QVERIFY2(message.startsWith(QStringLiteral("Error saving file: ")), qPrintable(message));
     QVERIFY(message.size() > QStringLiteral("Error saving file: ").size());
-    QVERIFY(!rig.main->btnUpload->isEnabled());
+    QVERIFY(!rig.core().actions().isEnabled(EditorActions::Upload));
 #endif
 }
 
@@ -299,7 +296,7 @@ void TestPresets::writeIntoAFileReportsTheReason()
     const QString message = rig.fixture.dialogs.informations.first();
     QVERIFY2(message.startsWith(QStringLiteral("Error saving file: ")), qPrintable(message));
     QVERIFY(message.size() > QStringLiteral("Error saving file: ").size());
-    QVERIFY(!rig.main->btnUpload->isEnabled());
+    QVERIFY(!rig.core().actions().isEnabled(EditorActions::Upload));
 }
 
 void TestPresets::roundTripSendsWhatChanged_data()
@@ -330,22 +327,22 @@ void TestPresets::roundTripSendsWhatChanged()
     rig.readBack(NeutralSettings);
     QCOMPARE(rig.knobs(), (std::array<int, 3> { 0, 0, 0 }));
     rig.fixture.dialogs.reset();
-    rig.fixture.app->log.clear();
+    rig.fixture.log().clear();
     rig.load(path);
 
     QCOMPARE(rig.fixture.dialogs.informations, QStringList { QStringLiteral("File loaded successfully: ") + path });
     QCOMPARE(rig.fixture.dialogs.fileDialogTitles, QStringList { QStringLiteral("Open Preset File") });
     QCOMPARE(rig.knobs(), (std::array<int, 3> { 512, 1023, 0 }));
-    QCOMPARE(rig.fx->parameterValues, (QList<int> { 512, 1023, 0 }));
-    QCOMPARE(rig.fx->parameterAssignment[0], 0);
-    QCOMPARE(rig.fx->parameterAssignment[1], 255);
-    QCOMPARE(rig.fx->parameterAssignment[2], 11);
-    QCOMPARE(rig.fx->boxAssign[0]->currentIndex(), 0);
-    QCOMPARE(rig.fx->boxAssign[1]->currentIndex(), 12);
-    QCOMPARE(rig.fx->boxAssign[2]->currentIndex(), 11);
-    QCOMPARE(rig.fx->reverseParameter[2], 1);
-    QVERIFY(rig.fx->chkReverse[2]->isChecked());
-    QVERIFY(!rig.fx->chkReverse[0]->isChecked());
+    QCOMPARE(rig.fx().parameterValues(), (QList<int> { 512, 1023, 0 }));
+    QCOMPARE(rig.fx().parameterAssignment(0), 0);
+    QCOMPARE(rig.fx().parameterAssignment(1), 255);
+    QCOMPARE(rig.fx().parameterAssignment(2), 11);
+    QCOMPARE(rig.fx().parameter(0)->assignPosition(), 0);
+    QCOMPARE(rig.fx().parameter(1)->assignPosition(), 12);
+    QCOMPARE(rig.fx().parameter(2)->assignPosition(), 11);
+    QCOMPARE(rig.fx().reverseParameter(2), 1);
+    QVERIFY(rig.fx().parameter(2)->isReverseChecked());
+    QVERIFY(!rig.fx().parameter(0)->isReverseChecked());
 
     // The two knobs that moved and the reverse box that changed; assignments
     // wait for Assign.
@@ -353,7 +350,7 @@ void TestPresets::roundTripSendsWhatChanged()
         = rig.parameterMessage(0, 0x00400000) + rig.parameterMessage(1, 0x007FE000) + QByteArray::fromHex("080102");
     QCOMPARE(rig.device->written().toHex(' '), expected.toHex(' '));
 
-    const QStringList log = rig.fixture.app->log.lines();
+    const QStringList log = rig.fixture.log().lines();
     QCOMPARE(log.first(),
         QStringLiteral("0005\r\n03\r\n03\r\n00400000\r\n007FE000\r\n00000000\r\n00\r\nFF\r\n0B\r\n0\r\n0\r\n1\r\n"));
     const QStringList steps = { QStringLiteral("FX number: 0005"), QStringLiteral("FX version: 03"),
@@ -400,10 +397,10 @@ void TestPresets::headerMismatches()
 
     QCOMPARE(rig.fixture.dialogs.informations,
         (QStringList { QStringLiteral("File loaded successfully: ") + path, message }));
-    QCOMPARE(rig.fixture.app->log.lines().last(), lastLog);
+    QCOMPARE(rig.fixture.log().lines().last(), lastLog);
     QVERIFY(rig.device->written().isEmpty());
     QCOMPARE(rig.knobs(), (std::array<int, 3> { 0, 0, 0 }));
-    QCOMPARE(rig.fx->parameterAssignment[0], 255);
+    QCOMPARE(rig.fx().parameterAssignment(0), 255);
 }
 
 void TestPresets::malformedFilesAreRefusedWhole_data()
@@ -444,10 +441,10 @@ void TestPresets::malformedFilesAreRefusedWhole()
     QVERIFY(message.contains(QStringLiteral("nothing was changed")));
     QVERIFY(rig.device->written().isEmpty());
     QCOMPARE(rig.knobs(), (std::array<int, 3> { 0, 0, 0 }));
-    QCOMPARE(rig.fx->parameterValues, (QList<int> { 0, 0, 0 }));
-    QCOMPARE(rig.fx->parameterAssignment[2], 255);
-    QCOMPARE(rig.fx->reverseParameter[2], 0);
-    QVERIFY(!rig.fixture.app->log.contains(QStringLiteral("parameters data:")));
+    QCOMPARE(rig.fx().parameterValues(), (QList<int> { 0, 0, 0 }));
+    QCOMPARE(rig.fx().parameterAssignment(2), 255);
+    QCOMPARE(rig.fx().reverseParameter(2), 0);
+    QVERIFY(!rig.fixture.log().contains(QStringLiteral("parameters data:")));
 }
 
 void TestPresets::closedWindowDoesNothing()
@@ -455,12 +452,12 @@ void TestPresets::closedWindowDoesNothing()
     PresetRig rig;
     const QString path = rig.presetPath(QStringLiteral("Example.txt"));
     QVERIFY(writeFile(path, ExampleFile));
-    rig.fx->closeWindow();
-    QVERIFY(!rig.fx->isBuilt());
+    rig.fx().close();
+    QVERIFY(!rig.fx().isOpen());
     rig.device->writes.clear();
 
     rig.save(rig.presetPath(QStringLiteral("Closed.txt")));
-    rig.main->menuLoadConfigurationClick();
+    rig.load(QString());
 
     QVERIFY(rig.fixture.dialogs.fileDialogTitles.isEmpty());
     QCOMPARE(rig.fixture.dialogs.informations.size(), 2);
@@ -475,11 +472,11 @@ void TestPresets::loadCancelledOrUnreadable()
     PresetRig rig;
     rig.readBack(NeutralSettings);
     rig.fixture.dialogs.reset();
-    rig.main->menuLoadConfigurationClick(); // cancelled
+    rig.load(QString()); // cancelled
     QVERIFY(rig.fixture.dialogs.informations.isEmpty());
-    QVERIFY(QFileInfo(rig.main->presetFolder()).isDir());
+    QVERIFY(QFileInfo(rig.presetFolder()).isDir());
 
-    rig.load(rig.main->presetFolder()); // a folder cannot be read as a file
+    rig.load(rig.presetFolder()); // a folder cannot be read as a file
     QCOMPARE(rig.fixture.dialogs.informations.size(), 1);
     QVERIFY(rig.fixture.dialogs.informations.first().startsWith(QStringLiteral("Error loading file: ")));
     QVERIFY(rig.device->written().isEmpty());
@@ -490,31 +487,29 @@ void TestPresets::simulatedPedalRoundTripWithReadback()
 {
     // "Analog Delay" (number 5): four knobs, a switch, a selector and one
     // readback LED, linked as the user links it.
-    EditorFixture fixture;
-    auto sim = std::make_shared<SimulatedBackend>(fixture.clock);
-    sim->pedal().setStoredEffect(5, 3);
-    sim->pedal().setFirmwareVersion(4);
-    fixture.app->transport.addBackend(sim);
-    fixture.start();
-    TformMain *main = fixture.app->main;
-    TformFXParameters *fx = fixture.app->fxParameters;
-    main->menuScanClick();
-    QVERIFY(fx->isBuilt());
-    QCOMPARE(fixture.app->state.storedEffectName, QStringLiteral("Analog Delay"));
-    QCOMPARE(fx->numReadbacks, 1);
-    const int n = fx->numParameters;
+    PedalRig<CoreFixture> rig({ 5, 3, 4 });
+    CoreFixture &fixture = rig.fixture;
+    EditorCore &core = rig.core();
+    ParameterModel &fx = core.parameters();
+    rig.link();
+    QVERIFY(fx.isOpen());
+    QCOMPARE(core.state().storedEffectName(), QStringLiteral("Analog Delay"));
+    QCOMPARE(fx.numReadbacks(), 1);
+    const int n = fx.numParameters();
 
     // The user moves the first knob and shows the LFO on the red LED.
-    fx->trkPot[0]->setValue(700);
-    fx->boxAssignRdbcks[0]->setCurrentIndex(2);
-    fx->btnAssignClick();
+    fx.setKnob(0, 700);
+    fx.setLed(0, 2);
+    auto assign = fx.assign();
+    QVERIFY(fixture.finish(assign));
     fixture.run(50);
-    QCOMPARE(sim->pedal().parameterField(0), quint32(700) << 13);
-    QCOMPARE(int(sim->pedal().ledCode(0)), 2);
+    QCOMPARE(rig.sim->pedal().parameterField(0), quint32(700) << 13);
+    QCOMPARE(int(rig.sim->pedal().ledCode(0)), 2);
 
-    const QString path = QDir(main->presetFolder()).filePath(QStringLiteral("Delay.txt"));
+    const QString path = QDir(core.folder().presetFolder()).filePath(QStringLiteral("Delay.txt"));
     fixture.dialogs.fileAnswers << path;
-    main->menuSaveConfigurationClick();
+    auto saving = core.presets().save();
+    QVERIFY(fixture.finish(saving));
     const QByteArray saved = readFile(path);
     const QList<QByteArray> lines = saved.mid(3).split('\r');
     QCOMPARE(lines.size(), 3 + 3 * n + 1 + 1); // the split leaves an empty tail
@@ -525,20 +520,21 @@ void TestPresets::simulatedPedalRoundTripWithReadback()
     QCOMPARE(lines.at(3 + 3 * n), QByteArray("02"));
 
     // The knob moves again on the pedal's side of the story; the load puts it back.
-    fx->trkPot[0]->setValue(100);
+    fx.setKnob(0, 100);
     fixture.run(50);
-    QCOMPARE(sim->pedal().parameterField(0), quint32(100) << 13);
-    fx->boxAssignRdbcks[0]->setCurrentIndex(4);
-    fixture.app->log.clear();
+    QCOMPARE(rig.sim->pedal().parameterField(0), quint32(100) << 13);
+    fx.setLed(0, 4);
+    fixture.log().clear();
     fixture.dialogs.fileAnswers << path;
-    main->menuLoadConfigurationClick();
+    core.presets().load();
+    QVERIFY(fixture.settle());
     fixture.run(50);
 
-    QCOMPARE(fx->trkPot[0]->value(), 700);
-    QCOMPARE(sim->pedal().parameterField(0), quint32(700) << 13);
-    QCOMPARE(fx->readbackLED[0], 2);
-    QCOMPARE(fx->boxAssignRdbcks[0]->currentIndex(), 2);
-    const QStringList log = fixture.app->log.lines();
+    QCOMPARE(fx.parameter(0)->position(), 700);
+    QCOMPARE(rig.sim->pedal().parameterField(0), quint32(700) << 13);
+    QCOMPARE(fx.readbackLed(0), 2);
+    QCOMPARE(fx.readback(0)->ledPosition(), 2);
+    const QStringList log = fixture.log().lines();
     const qsizetype led = log.indexOf(QStringLiteral("LED assignment:"));
     QVERIFY(led > log.indexOf(QStringLiteral("reverse data:")));
     QCOMPARE(log.value(led + 1), QStringLiteral("0: 02"));

@@ -34,6 +34,14 @@ UploadController::UploadController(PedalSession &session, Catalogue &catalogue, 
     , m_watchdog(session.clock(), ConfirmationLimitMs)
 {
     connect(&m_watchdog, &ClockTimer::timeout, this, &UploadController::notConfirmed);
+    // Unplugged, the pedal cannot confirm any more; the user is told of the
+    // disconnection once, by the link, and of nothing else.
+    connect(&m_session, &PedalSession::deviceLost, this, [this] {
+        if (!m_watchdog.isActive())
+            return;
+        m_watchdog.stop();
+        m_status.setText(QStringLiteral("Status: upload not confirmed"));
+    });
 }
 
 QString UploadController::status() const
@@ -70,7 +78,8 @@ QCoro::Task<> UploadController::upload()
     const std::optional<PedalCommand> upload = PedalCommands::upload(*image, bank);
 
     exchange.writeCommand(PedalCommands::bypass(true));
-    if (isAbort(co_await exchange.pause(BypassSettleMs)))
+    const WaitStatus settled = co_await exchange.pause(BypassSettleMs);
+    if (isAbort(settled))
         co_return;
     m_session.transport().setShowErrors(true);
 

@@ -54,8 +54,9 @@ QCoro::Task<> BootloaderEntry::toggleUpgradeMode()
     const bool wasChecked = m_modeChecked;
     setModeChecked(!wasChecked);
     s.setFirmwareUpgradeMode(!wasChecked);
-    // Without a linked pedal the toggle only arms the mode for Scan and Link.
-    if (!s.pedalLinked())
+    // Without a linked pedal the toggle only arms the mode for Scan and Link;
+    // so it does once the link has ended (the flag stays set for the run).
+    if (!s.pedalLinked() || !t.isOpen())
         co_return;
 
     Exchange exchange = co_await m_session.begin();
@@ -83,7 +84,8 @@ QCoro::Task<> BootloaderEntry::toggleUpgradeMode()
     }
 
     // The pedal needs the pause after it to restart into its bootloader.
-    if (isAbort(co_await exchange.send(PedalCommands::enterBootloader())))
+    const WaitStatus sent = co_await exchange.send(PedalCommands::enterBootloader());
+    if (isAbort(sent))
         co_return;
     s.setFirmwareUpgradeMode(true);
 

@@ -108,7 +108,10 @@ QCoro::Task<> FirmwareFlasher::upgrade()
     t.applyDataCharacteristics();
 
     clearFailure();
-    if (!loadFirmwareImage()) {
+    // After an unplug the device is gone: say so instead of writing into it.
+    if (!t.isOpen())
+        fail(QStringLiteral("the pedal is not linked; link it with Connection > Scan and Link first"), 0);
+    if (m_failed || !loadFirmwareImage()) {
         m_dialogs.information(m_failureText);
         setRunning(false);
         emit finished(false);
@@ -124,8 +127,11 @@ QCoro::Task<> FirmwareFlasher::upgrade()
     t.setLatencyTimer(1);
 
     bool ok = co_await writeAndVerify(exchange);
-    if (ok && isAbort(co_await exchange.pause(BeforeCompletionMs)))
-        m_aborted = true;
+    if (ok) {
+        const WaitStatus paused = co_await exchange.pause(BeforeCompletionMs);
+        if (isAbort(paused))
+            m_aborted = true;
+    }
     if (ok && !m_aborted) {
         m_dialogs.information(QStringLiteral("Firmware Upgrade Complete, device will now restart"));
         ok = co_await sendGoCommand(exchange);
@@ -288,7 +294,8 @@ QCoro::Task<bool> FirmwareFlasher::writeFirmwareChunks(Exchange &exchange)
     for (quint32 i = 0; i < m_chunkCount; ++i) {
         m_chunk = int(i);
         emit progress(Phase::Write, int(i), int(m_chunkCount));
-        if (!co_await sendWriteCommand(exchange))
+        const bool commandTaken = co_await sendWriteCommand(exchange);
+        if (!commandTaken)
             co_return false;
         const QByteArray &data = m_chunkData.at(i);
         const int n = int(data.size());
@@ -300,7 +307,8 @@ QCoro::Task<bool> FirmwareFlasher::writeFirmwareChunks(Exchange &exchange)
         const quint8 checksum = BootloaderFrames::dataChecksum(data);
         m_log.printLine(QStringLiteral("data checksum: ") + hex2(checksum));
         exchange.write(QByteArray(1, char(checksum)));
-        if (!co_await expectAck(exchange, WaitLimits::BootloaderAckMs, m_flashAddress))
+        const bool dataTaken = co_await expectAck(exchange, WaitLimits::BootloaderAckMs, m_flashAddress);
+        if (!dataTaken)
             co_return false;
         m_flashAddress += quint32(n);
         m_log.printLine(QString());
@@ -318,7 +326,8 @@ QCoro::Task<bool> FirmwareFlasher::writeFirmwareNumber(Exchange &exchange, int n
         fail(QStringLiteral("there is no firmware record for firmware number %1").arg(n), m_flashAddress);
         co_return false;
     }
-    if (!co_await sendWriteCommand(exchange))
+    const bool commandTaken = co_await sendWriteCommand(exchange);
+    if (!commandTaken)
         co_return false;
     writeBytewise(exchange, record);
     co_return co_await expectAck(exchange, WaitLimits::BootloaderAckMs, m_flashAddress);
@@ -428,21 +437,24 @@ QCoro::Task<bool> FirmwareFlasher::resynchronise(Exchange &exchange)
     // is a Write Memory data frame: count, 256 bytes, checksum); it answers
     // that frame and each filler pair after it with NACK.
     exchange.write(QByteArray(258, char(0xFF)));
-    if ((co_await waitForAck(exchange, WaitLimits::BootloaderAckMs)).isEmpty()) {
+    const QByteArray firstAck = co_await waitForAck(exchange, WaitLimits::BootloaderAckMs);
+    if (firstAck.isEmpty()) {
         if (!m_aborted)
             fail(QStringLiteral("the bootloader did not answer"), 0);
         co_return false;
     }
     // The rest of the answers, then one filler at a time: a lone filler left
     // over from the pairs is answered at once, otherwise the second one is.
-    if (isAbort(co_await exchange.pause(40))) {
+    const WaitStatus paused = co_await exchange.pause(40);
+    if (isAbort(paused)) {
         m_aborted = true;
         co_return false;
     }
     exchange.purgeReceive();
     for (int i = 0; i < 2; ++i) {
         exchange.write(QByteArray(1, char(0xFF)));
-        if (!(co_await waitForAck(exchange, WaitLimits::BootloaderAckMs)).isEmpty()) {
+        const QByteArray ack = co_await waitForAck(exchange, WaitLimits::BootloaderAckMs);
+        if (!ack.isEmpty()) {
             m_resyncNeeded = false;
             co_return true;
         }
@@ -456,10 +468,12 @@ QCoro::Task<bool> FirmwareFlasher::resynchronise(Exchange &exchange)
 QCoro::Task<std::optional<QByteArray>> FirmwareFlasher::readMemory(Exchange &exchange, quint32 address, int count)
 {
     exchange.write(BootloaderFrames::readMemoryCommand());
-    if (!co_await expectAck(exchange, WaitLimits::BootloaderAckMs, address))
+    const bool commandTaken = co_await expectAck(exchange, WaitLimits::BootloaderAckMs, address);
+    if (!commandTaken)
         co_return std::nullopt;
     exchange.write(BootloaderFrames::addressFrame(address));
-    if (!co_await expectAck(exchange, WaitLimits::BootloaderAckMs, address))
+    const bool addressTaken = co_await expectAck(exchange, WaitLimits::BootloaderAckMs, address);
+    if (!addressTaken)
         co_return std::nullopt;
     exchange.write(BootloaderFrames::readMemoryLengthFrame(count));
 

@@ -22,10 +22,16 @@ LinkController::LinkController(PedalSession &session, PedalSettings &settings, P
     connect(&m_session, &PedalSession::deviceLost, this, &LinkController::onDeviceLost);
 }
 
-QString LinkController::disconnectedMessage()
+QString LinkController::disconnectedMessage(bool firmwareUpgradeMode)
 {
-    return QStringLiteral("The pedal was disconnected. Plug it in again, then link it with Connection > Scan and "
-                          "Link.");
+    QString text = QStringLiteral("The pedal was disconnected. Plug it in again, then link it with Connection > "
+                                  "Scan and Link.");
+    // A run cut short leaves the pedal without whole firmware: it says how to
+    // finish the job rather than leaving the user to guess.
+    if (firmwareUpgradeMode)
+        text += QStringLiteral(" A firmware upgrade that was cut short can be started again once the pedal is "
+                               "linked to its bootloader.");
+    return text;
 }
 
 void LinkController::setDeviceName(const QString &text)
@@ -82,7 +88,8 @@ QCoro::Task<> LinkController::scanAndLink()
 
 QCoro::Task<> LinkController::link(Exchange &exchange, QString serialNumber)
 {
-    if (!co_await linkBySerialNumber(exchange, serialNumber))
+    const bool opened = co_await linkBySerialNumber(exchange, serialNumber);
+    if (!opened)
         co_return;
     RunState &state = m_session.state();
     m_actions.enable(EditorActions::UpgradeMode);
@@ -121,7 +128,8 @@ QCoro::Task<bool> LinkController::linkBySerialNumber(Exchange &exchange, const Q
     if (!m_session.state().firmwareUpgradeMode())
         co_return opened;
     // Whether or not the device opened, as the handshake always ran.
-    if (co_await bootloaderHandshake(exchange)) {
+    const bool answered = co_await bootloaderHandshake(exchange);
+    if (answered) {
         m_dialogs.information(QStringLiteral("Connection to bootloader succeeded, ready for firmware upgrade"));
         m_actions.setStartFirmwareUpgradeVisible(true);
         m_actions.enable(EditorActions::StartFirmwareUpgrade);
@@ -189,5 +197,6 @@ void LinkController::onDeviceLost()
     // The device is let go at once; whatever ran with it has ended.
     m_session.transport().close();
     showUnlinked();
-    m_dialogs.information(disconnectedMessage());
+    m_actions.disable(EditorActions::StartFirmwareUpgrade);
+    m_dialogs.information(disconnectedMessage(m_session.state().firmwareUpgradeMode()));
 }

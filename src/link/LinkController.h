@@ -49,7 +49,7 @@ public:
     // Even parity, 7F, and the bootloader's acknowledge 79: true when it came.
     QCoro::Task<bool> bootloaderHandshake(Exchange &exchange);
 
-    static QString disconnectedMessage();
+    static QString disconnectedMessage(bool firmwareUpgradeMode = false);
 
 signals:
     void deviceNameChanged(const QString &text);

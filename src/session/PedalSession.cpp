@@ -26,7 +26,9 @@ bool WaitAwaiter::await_ready()
     }
     if (m_kind == Kind::Bytes) {
         if (transport.queryQueueStatus() != FT_OK) {
-            m_status = WaitStatus::DeviceFailed;
+            // The failed query may be how the transport learnt that the
+            // device is gone.
+            m_status = transport.isDeviceLost() ? WaitStatus::DeviceLost : WaitStatus::DeviceFailed;
             return true;
         }
         if (transport.queuedBytes() > 0) {

@@ -205,9 +205,11 @@ QCoro::Task<> PedalSettings::eraseSettings()
     if (!exchange)
         co_return;
     for (const QString &address : {QStringLiteral("50"), QStringLiteral("51")}) {
-        if (isAbort(co_await m_eeprom.erase(exchange, address)))
+        const WaitStatus erased = co_await m_eeprom.erase(exchange, address);
+        if (isAbort(erased))
             co_return;
-        if (isAbort(co_await m_eeprom.read(exchange, address)))
+        const WaitStatus readBack = co_await m_eeprom.read(exchange, address);
+        if (isAbort(readBack))
             co_return;
     }
 }
@@ -276,7 +278,8 @@ QCoro::Task<bool> PedalSettings::request(Exchange &exchange)
 {
     m_session.setListening(false);
     const int n = m_parameters.numParameters();
-    if (isAbort(co_await exchange.send(PedalCommands::requestSettings(n))))
+    const WaitStatus sent = co_await exchange.send(PedalCommands::requestSettings(n));
+    if (isAbort(sent))
         co_return false;
     m_actions.disable(EditorActions::Request);
 

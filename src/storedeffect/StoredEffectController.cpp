@@ -59,7 +59,8 @@ QCoro::Task<> StoredEffectController::identify(Exchange &exchange)
     const PedalCommand query = PedalCommands::storedEffectQuery();
     exchange.writeCommand(query);
     m_actions.disable(EditorActions::GetStoredEffect);
-    if (isAbort(co_await exchange.pause(query.pauseAfterMs)))
+    const WaitStatus paused = co_await exchange.pause(query.pauseAfterMs);
+    if (isAbort(paused))
         co_return;
     m_actions.enable(EditorActions::GetStoredEffect);
 

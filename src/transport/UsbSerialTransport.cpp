@@ -26,13 +26,24 @@ void UsbSerialTransport::adopt(std::unique_ptr<UsbDevice> device)
     m_device = std::move(device);
     m_lost = false;
     connect(m_device.get(), &UsbDevice::readyRead, this, &UsbSerialTransport::readyRead);
-    connect(m_device.get(), &UsbDevice::lost, this, [this](FtStatus status) {
-        if (m_lost)
-            return;
-        m_lost = true;
-        qCDebug(lcTransport) << "device lost, status" << status;
-        emit deviceLost(status);
-    });
+    connect(m_device.get(), &UsbDevice::lost, this, &UsbSerialTransport::declareLost);
+}
+
+void UsbSerialTransport::declareLost(FtStatus status)
+{
+    if (m_lost)
+        return;
+    m_lost = true;
+    qCDebug(lcTransport) << "device lost, status" << status;
+    emit deviceLost(status);
+}
+
+bool UsbSerialTransport::isOpenDeviceAttached()
+{
+    for (const Listed &listed : enumerate())
+        if (listed.info.serialNumber == m_openSerialBuffer)
+            return true;
+    return false;
 }
 
 void UsbSerialTransport::dropDevice()
@@ -279,6 +290,11 @@ void UsbSerialTransport::reportError(const QString &label, quint32 status)
     if (status == FT_OK)
         return;
     qCDebug(lcTransport) << label << "status" << status;
+    // A call that fails because the cable has just come out, before the
+    // device itself says so, is no news of its own: the loss is declared now
+    // and reported once, by whoever listens for it.
+    if (m_device && !m_lost && !isOpenDeviceAttached())
+        declareLost(FtStatus(status));
     if (!m_showErrors || !m_dialogs || m_lost)
         return;
     m_dialogs->information(label + statusText(status));

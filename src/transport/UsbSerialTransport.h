@@ -110,6 +110,9 @@ private:
     FtStatus checkOpen() const;
     void adopt(std::unique_ptr<UsbDevice> device);
     void dropDevice();
+    void declareLost(FtStatus status);
+    // Whether the open device is still among the attached ones.
+    bool isOpenDeviceAttached();
 
     UserDialogs *m_dialogs = nullptr;
     std::vector<std::shared_ptr<UsbBackend>> m_backends;

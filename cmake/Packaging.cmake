@@ -78,3 +78,11 @@ A udev rule gives the user logged in at the seat access to the pedal's
 FT230X USB bridge and keeps ModemManager off it.")
 include(CPack)
 
+# --- check -----------------------------------------------------------------
+# Installs into a scratch folder and validates what landed there, then builds
+# the .deb from this build folder and reads its control data.
+add_test(NAME packaging
+         COMMAND ${STRELLX_SOURCE_ROOT}/tests/packaging/check-install.sh ${CMAKE_BINARY_DIR} ${STRELLX_APP_ID})
+set_tests_properties(packaging PROPERTIES
+    ENVIRONMENT "CMAKE=${CMAKE_COMMAND};CPACK=${CMAKE_CPACK_COMMAND};QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false"
+    TIMEOUT 300)

@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-webengine-dev libgl-dev
     fonts-liberation stm32flash xvfb xauth
     clang libclang-rt-dev
-    dpkg-dev
+    desktop-file-utils appstream dpkg-dev file groff-base
 )
 
 missing=()

@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-webengine-dev qcoro-qt6-dev libgl-dev
     fonts-liberation stm32flash xvfb xauth
     clang libclang-rt-dev
+    desktop-file-utils appstream dpkg-dev file groff-base
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include "transport/SerialPortBackend.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QCommandLineParser>
 #include <QLoggingCategory>
 #include <QUrl>
@@ -103,6 +104,12 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Strell X Editor"));
+    // The desktop matches the windows to the installed entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("audio.tavrin.StrellXEditor"));
+    QIcon icon;
+    for (const char *size : {"16", "32", "48", "128", "256"})
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(size)));
+    QApplication::setWindowIcon(icon);
 
     RealClock clock;
     WidgetDialogs dialogs;

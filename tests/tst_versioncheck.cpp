@@ -100,6 +100,7 @@ private slots:
     void check_data();
     void check();
     void siteUnreachable();
+    void startupCheckItem();
     void startupPreference_data();
     void startupPreference();
     void showUpdateMessageItem();
@@ -108,6 +109,7 @@ private slots:
     void launchUpdater_data();
     void launchUpdater();
     void updaterPathsStayWholeArguments();
+    void updateOpensDownloadPage();
     void webPages();
 };
 
@@ -123,40 +125,42 @@ void TestVersionCheck::check_data()
     QTest::addColumn<QByteArray>("reason");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("menuText");
-    QTest::addColumn<bool>("updateNowEnabled");
-    QTest::addColumn<bool>("windowShown");
-    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("newer");
+    // What a check the user asked for says in a box (a newer version opens
+    // the New Version window instead).
+    QTest::addColumn<QString>("userMessage");
 
     const QString unknown = QStringLiteral("New version available: unknown (the site's answer is not a version)");
-    const QStringList notVersion { QStringLiteral(
-        "The web site's answer is not a version number, so the editor cannot tell whether an update exists.") };
+    const QString notVersion = QStringLiteral(
+        "The web site's answer is not a version number, so the editor cannot tell whether an update exists.");
+    const QString upToDate = QStringLiteral("The Strell X Editor is up to date (version 1.6).");
 
     QTest::newRow("newer") << 200 << QByteArray("OK") << QByteArray("1.7") << "New version available: 1.7" << true
-                           << true << QStringList();
-    QTest::newRow("same") << 200 << QByteArray("OK") << QByteArray("1.6") << "No update available" << false << false
-                          << QStringList();
+                           << QString();
+    QTest::newRow("same") << 200 << QByteArray("OK") << QByteArray("1.6") << "No update available" << false
+                          << upToDate;
     QTest::newRow("same with trailing zero")
-        << 200 << QByteArray("OK") << QByteArray("1.6.0") << "No update available" << false << false << QStringList();
+        << 200 << QByteArray("OK") << QByteArray("1.6.0") << "No update available" << false << upToDate;
     // Number by number: 1.5.9 is older than 1.6, though 159 > 16.
     QTest::newRow("older, more numbers") << 200 << QByteArray("OK") << QByteArray("1.5.9") << "No update available"
-                                         << false << false << QStringList();
+                                         << false << upToDate;
     QTest::newRow("patch release") << 200 << QByteArray("OK") << QByteArray("1.6.1") << "New version available: 1.6.1"
-                                   << true << true << QStringList();
+                                   << true << QString();
     QTest::newRow("two-digit minor") << 200 << QByteArray("OK") << QByteArray("1.10") << "New version available: 1.10"
-                                     << true << true << QStringList();
+                                     << true << QString();
     QTest::newRow("trailing line end") << 200 << QByteArray("OK") << QByteArray("1.7\r\n")
-                                       << "New version available: 1.7" << true << true << QStringList();
+                                       << "New version available: 1.7" << true << QString();
     QTest::newRow("not found") << 404 << QByteArray("Not Found") << QByteArray("<html>gone</html>")
-                               << "New version available: unknown (the site answered Not Found)" << true << false
-                               << QStringList { "Error: Not Found" };
+                               << "New version available: unknown (the site answered Not Found)" << false
+                               << "Error: Not Found";
     QTest::newRow("server error") << 500 << QByteArray("Internal Server Error") << QByteArray("1.7")
-                                  << "New version available: unknown (the site answered Internal Server Error)" << true
-                                  << false << QStringList { "Error: Internal Server Error" };
+                                  << "New version available: unknown (the site answered Internal Server Error)"
+                                  << false << "Error: Internal Server Error";
     QTest::newRow("notice instead of a version") << 200 << QByteArray("OK") << QByteArray("Version info not available")
-                                                 << unknown << true << false << notVersion;
-    QTest::newRow("empty body") << 200 << QByteArray("OK") << QByteArray() << unknown << true << false << notVersion;
+                                                 << unknown << false << notVersion;
+    QTest::newRow("empty body") << 200 << QByteArray("OK") << QByteArray() << unknown << false << notVersion;
     QTest::newRow("html page") << 200 << QByteArray("OK") << QByteArray("<html><body>1.7</body></html>") << unknown
-                               << true << false << notVersion;
+                               << false << notVersion;
 }
 
 void TestVersionCheck::check()
@@ -165,9 +169,9 @@ void TestVersionCheck::check()
     QFETCH(QByteArray, reason);
     QFETCH(QByteArray, body);
     QFETCH(QString, menuText);
-    QFETCH(bool, updateNowEnabled);
-    QFETCH(bool, windowShown);
-    QFETCH(QStringList, messages);
+    QFETCH(bool, newer);
+    QFETCH(QString, userMessage);
+    const bool failed = menuText.contains(QStringLiteral("unknown"));
 
     CannedSite canned;
     canned.answer(status, reason, body);
@@ -177,34 +181,47 @@ void TestVersionCheck::check()
     QVERIFY(check.isCheckScheduled());
     QCOMPARE(check.currentVersion(), QStringLiteral("1.6"));
     QVERIFY(check.showUpdateMessage());
+    QVERIFY(!fx.action("menuUpdateNow")->isEnabled());
 
+    // The check a moment after start: whatever comes back, no box.
     QAction *newVersion = fx.action("menuNewAppVersion");
-    const QString menuBefore = newVersion->text();
-    check.check();
-    // The answer comes from the event loop; every outcome names itself in the menu.
-    QTRY_VERIFY(newVersion->text() != menuBefore);
+    QSignalSpy finished(&check, &VersionCheck::checkFinished);
+    fx.run(VersionCheck::StartDelayMs);
+    QVERIFY(!check.isCheckScheduled());
+    QTRY_COMPARE(finished.size(), 1);
 
     QCOMPARE(canned.requestLines, QStringList { "GET /download/strellx/strell-x-version.php HTTP/1.1" });
-    QVERIFY(!check.isCheckScheduled());
     QCOMPARE(newVersion->text(), menuText);
-    QCOMPARE(fx.action("menuUpdateNow")->isEnabled(), updateNowEnabled);
-    QCOMPARE(fx.app->newVersionDialog()->isVisible(), windowShown);
-    QCOMPARE(fx.dialogs.informations, messages);
+    QCOMPARE(fx.action("menuUpdateNow")->isEnabled(), newer);
+    QCOMPARE(fx.app->newVersionDialog()->isVisible(), newer);
+    QCOMPARE(fx.dialogs.informations, QStringList());
+    QCOMPARE(fx.control<QLabel>("lblStatus")->text(), failed ? QStringLiteral("Status: the check for a new version failed (see Info)")
+                            : QStringLiteral("Status: "));
+    if (failed)
+        QVERIFY(fx.log().contains(userMessage));
     if (status == 200) {
         // The answer is kept and logged whole, line end and all.
         QCOMPARE(check.newVersion(), QString::fromUtf8(body));
-        const QStringList log = fx.log().lines();
-        QVERIFY(log.contains(QStringLiteral("currentAppVersion: 1.6")));
-        QVERIFY(log.contains(QStringLiteral("newAppVersion: ") + QString::fromUtf8(body)));
+        QVERIFY(fx.log().contains(QStringLiteral("currentAppVersion: 1.6")));
+        QVERIFY(fx.log().contains(QStringLiteral("newAppVersion: ") + QString::fromUtf8(body)));
     } else {
         QCOMPARE(check.newVersion(), QString());
     }
-    if (windowShown) {
+    if (newer) {
         QCOMPARE(dialogControl<QLabel>(fx, "Label1")->text(),
                  QStringLiteral("A new version of the Strell X Editor is available"));
         QCOMPARE(dialogControl<QLabel>(fx, "Label2")->text(),
                  QStringLiteral("Your version: 1.6     New version: ") + menuText.section(' ', 3));
     }
+
+    // Asked from the Info menu, the same answer is told.
+    fx.app->newVersionDialog()->hide();
+    fx.action("menuCheckNow")->trigger();
+    QTRY_COMPARE(finished.size(), 2);
+    QCOMPARE(canned.requestLines.size(), 2);
+    QCOMPARE(newVersion->text(), menuText);
+    QCOMPARE(fx.dialogs.informations, userMessage.isEmpty() ? QStringList() : QStringList { userMessage });
+    QCOMPARE(fx.app->newVersionDialog()->isVisible(), newer);
 }
 
 void TestVersionCheck::siteUnreachable()
@@ -217,14 +234,14 @@ void TestVersionCheck::siteUnreachable()
 
     EditorFixture fx({}, site(QStringLiteral("http://127.0.0.1:%1").arg(port)));
     fx.start();
-    fx.core().versionCheck().check();
+    fx.action("menuCheckNow")->trigger();
     QTRY_VERIFY(!fx.dialogs.informations.isEmpty());
     QCOMPARE(fx.dialogs.informations.size(), 1);
     QVERIFY2(fx.dialogs.informations.first().startsWith(QStringLiteral("Cannot check for a new editor version: ")),
         qPrintable(fx.dialogs.informations.first()));
     QCOMPARE(fx.action("menuNewAppVersion")->text(),
         QStringLiteral("New version available: unknown (the site could not be reached)"));
-    QVERIFY(fx.action("menuUpdateNow")->isEnabled());
+    QVERIFY(!fx.action("menuUpdateNow")->isEnabled());
     QVERIFY(!fx.app->newVersionDialog()->isVisible());
 
     // The request itself says why, without a status.
@@ -239,6 +256,36 @@ void TestVersionCheck::siteUnreachable()
     QVERIFY(!answer.answered);
     QVERIFY(!answer.failure.isEmpty());
     QVERIFY(!answerOf(QStringLiteral("not an address")).answered);
+}
+
+// The check at start can be turned off; the choice is kept for the next start.
+void TestVersionCheck::startupCheckItem()
+{
+    CannedSite canned;
+    canned.answer(200, "OK", "1.7");
+    const QString name = QStringLiteral("CheckVersionAtStartup.txt");
+    {
+        EditorFixture fx({}, site(canned.base(), true));
+        fx.start();
+        QAction *item = fx.action("menuCheckAtStart");
+        QCOMPARE(item->text(), QStringLiteral("Check for New Version at Start"));
+        QVERIFY(item->isChecked());
+        QVERIFY(fx.core().versionCheck().isCheckScheduled());
+        item->trigger();
+        QVERIFY(!item->isChecked());
+        QCOMPARE(readFile(QDir(fx.settingsFolder()).filePath(name)), QByteArray("NO"));
+        item->trigger();
+        QCOMPARE(readFile(QDir(fx.settingsFolder()).filePath(name)), QByteArray("YES"));
+    }
+    // A start that finds "NO" asks nobody.
+    EditorFixture fx({}, site(canned.base(), true));
+    writeFile(QDir(fx.settingsFolder()).filePath(name), "NO");
+    fx.start();
+    QVERIFY(!fx.action("menuCheckAtStart")->isChecked());
+    QVERIFY(!fx.core().versionCheck().isCheckScheduled());
+    fx.run(VersionCheck::StartDelayMs * 2);
+    QCOMPARE(fx.action("menuNewAppVersion")->text(), QStringLiteral("New version available:"));
+    QVERIFY(canned.requestLines.isEmpty());
 }
 
 void TestVersionCheck::startupPreference_data()
@@ -264,7 +311,7 @@ void TestVersionCheck::startupPreference()
 
     CannedSite canned;
     canned.answer(200, "OK", "1.7");
-    EditorFixture fx({}, site(canned.base()));
+    EditorFixture fx({}, site(canned.base(), true));
     const QString path = QDir(fx.settingsFolder()).filePath(QStringLiteral("ShowMessageVersionAtStartup.txt"));
     if (content != "<missing>")
         writeFile(path, content);
@@ -272,7 +319,7 @@ void TestVersionCheck::startupPreference()
     QCOMPARE(fx.action("menuShowUpdateMsg")->isChecked(), checked);
     QCOMPARE(readFile(path), fileAfter);
 
-    fx.core().versionCheck().check();
+    fx.run(VersionCheck::StartDelayMs);
     QTRY_COMPARE(fx.action("menuNewAppVersion")->text(), QStringLiteral("New version available: 1.7"));
     QVERIFY(fx.action("menuUpdateNow")->isEnabled());
     QCOMPARE(fx.app->newVersionDialog()->isVisible(), windowShown);
@@ -345,6 +392,7 @@ void TestVersionCheck::launchUpdater_data()
     QTest::newRow("menu, no") << true << no << true << false << QStringList();
 }
 
+// Where the maker ships an updater program (not on Linux).
 void TestVersionCheck::launchUpdater()
 {
     QFETCH(bool, fromMenu);
@@ -353,8 +401,14 @@ void TestVersionCheck::launchUpdater()
     QFETCH(bool, launched);
     QFETCH(QStringList, messages);
 
-    EditorFixture fx;
+    CannedSite canned;
+    canned.answer(200, "OK", "1.7");
+    EditorCore::Options options = site(canned.base(), true);
+    options.updateMethod = VersionCheck::UpdateMethod::Updater;
+    EditorFixture fx({}, options);
     fx.start();
+    fx.run(VersionCheck::StartDelayMs);
+    QTRY_VERIFY(fx.action("menuUpdateNow")->isEnabled());
     fx.platform.elevationSucceeds = elevationSucceeds;
     fx.dialogs.confirmAnswers = { UserDialogs::Answer(answer) };
     if (fromMenu)
@@ -364,17 +418,32 @@ void TestVersionCheck::launchUpdater()
 
     QCOMPARE(fx.dialogs.confirmations, QStringList { Confirmation });
     QCOMPARE(fx.dialogs.informations, messages);
+    const QStringList leftInTemp = QDir(fx.platform.temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     if (!launched) {
         QVERIFY(fx.platform.elevatedPrograms.isEmpty());
         QCOMPARE(fx.platform.quitCalls, 0);
+        QVERIFY(leftInTemp.isEmpty());
         return;
     }
     QCOMPARE(fx.platform.elevatedPrograms, QStringList { "/opt/strellx/STRELL_X_Win_Updater.exe" });
     QCOMPARE(fx.platform.elevatedArguments.size(), 1);
-    QCOMPARE(fx.platform.elevatedArguments.first(),
-        (QStringList { QDir(fx.platform.temp).filePath(QStringLiteral("STRELL_X_Editor_Update.exe")),
-            QStringLiteral("/opt/strellx/strellx-editor") }));
-    // The editor ends whether or not the updater started.
+    const QStringList arguments = fx.platform.elevatedArguments.first();
+    QCOMPARE(arguments.size(), 2);
+    QCOMPARE(arguments.at(1), QStringLiteral("/opt/strellx/strellx-editor"));
+    // The package goes into a folder made for this run, readable by its
+    // owner only, never a fixed name in the shared folder.
+    const QFileInfo package(arguments.at(0));
+    QCOMPARE(package.fileName(), QStringLiteral("STRELL_X_Editor_Update.exe"));
+    QCOMPARE(package.dir().dirName().left(15), QStringLiteral("strellx-update-"));
+    QCOMPARE(QFileInfo(package.dir().absolutePath()).dir().absolutePath(), QDir(fx.platform.temp).absolutePath());
+    if (!elevationSucceeds) {
+        // Refused: the editor stays, and the folder goes.
+        QCOMPARE(fx.platform.quitCalls, 0);
+        QVERIFY(leftInTemp.isEmpty());
+        return;
+    }
+    QCOMPARE(QFileInfo(package.dir().absolutePath()).permissions() & 0x0077, QFileDevice::Permissions());
+    // The updater works on after the editor has ended.
     QCOMPARE(fx.platform.quitCalls, 1);
 }
 
@@ -382,15 +451,43 @@ void TestVersionCheck::updaterPathsStayWholeArguments()
 {
     // Blanks and quotes in the folders must neither split a path nor add an
     // argument of their own.
-    EditorFixture fx;
+    EditorCore::Options options = EditorFixture::testOptions();
+    options.updateMethod = VersionCheck::UpdateMethod::Updater;
+    EditorFixture fx({}, options);
     fx.platform.executable = QStringLiteral("/home/a b/My \"Editor\" & co/strellx-editor");
-    fx.platform.temp = QStringLiteral("/tmp/x\" --evil \"y");
+    fx.platform.temp = QDir(fx.dir.path()).filePath(QStringLiteral("x\" --evil \"y"));
+    QVERIFY(QDir().mkpath(fx.platform.temp));
     fx.start();
     fx.core().versionCheck().launchUpdate();
     QCOMPARE(fx.platform.elevatedPrograms, QStringList { "/home/a b/My \"Editor\" & co/STRELL_X_Win_Updater.exe" });
-    QCOMPARE(fx.platform.elevatedArguments.first(),
-        (QStringList {
-            "/tmp/x\" --evil \"y/STRELL_X_Editor_Update.exe", "/home/a b/My \"Editor\" & co/strellx-editor" }));
+    const QStringList arguments = fx.platform.elevatedArguments.first();
+    QVERIFY2(arguments.at(0).startsWith(fx.platform.temp + QStringLiteral("/strellx-update-")), qPrintable(arguments.at(0)));
+    QCOMPARE(arguments.at(1), QStringLiteral("/home/a b/My \"Editor\" & co/strellx-editor"));
+}
+
+// On Linux the package tools install updates: "Update Now" opens the
+// download page and the editor goes on.
+void TestVersionCheck::updateOpensDownloadPage()
+{
+    CannedSite canned;
+    canned.answer(200, "OK", "1.7");
+    EditorCore::Options options = site(canned.base(), true);
+    options.updateMethod = VersionCheck::UpdateMethod::DownloadPage;
+    EditorFixture fx({}, options);
+    fx.start();
+    QVERIFY(!fx.action("menuUpdateNow")->isEnabled());
+    fx.run(VersionCheck::StartDelayMs);
+    QTRY_VERIFY(fx.action("menuUpdateNow")->isEnabled());
+
+    fx.action("menuUpdateNow")->trigger();
+    dialogControl<QPushButton>(fx, "btnLaunchUpdate")->click();
+    const QString page = canned.base() + QStringLiteral("/download/strellx/");
+    QCOMPARE(fx.platform.openedUrls, (QStringList { page, page }));
+    QVERIFY(fx.dialogs.confirmations.isEmpty());
+    QVERIFY(fx.dialogs.informations.isEmpty());
+    QVERIFY(fx.platform.elevatedPrograms.isEmpty());
+    QCOMPARE(fx.platform.quitCalls, 0);
+    QVERIFY(fx.log().contains(QStringLiteral("opening the download page ") + page));
 }
 
 void TestVersionCheck::webPages()

@@ -2,11 +2,12 @@
 
 EditorActions::EditorActions(QObject *parent) : QObject(parent)
 {
-    // As the main window starts: the pedal commands wait for a link.
-    for (Action a : {LoadConfiguration, SaveConfiguration, LoadIR, Midi, Mode, LiveGroup, EffectInfo,
-                     Upload, GetStoredEffect, Request, Assign, StoreSettings, Unlink, StartFirmwareUpgrade})
+    // As the main window starts: the pedal commands wait for a link, and
+    // "Update Now" for a check that finds a newer version.
+    for (Action a : {LoadConfiguration, SaveConfiguration, LoadIR, Midi, Mode, LiveGroup, EffectInfo, Upload,
+                     GetStoredEffect, Request, Assign, StoreSettings, Unlink, StartFirmwareUpgrade, UpdateNow})
         m_enabled[a] = false;
-    for (Action a : {EffectList, CategoryList, LiveSwitch, BankGroup, Scan, UpgradeMode, UpdateNow})
+    for (Action a : {EffectList, CategoryList, LiveSwitch, BankGroup, Scan, UpgradeMode})
         m_enabled[a] = true;
 }
 

@@ -32,7 +32,8 @@ EditorCore::EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
     , m_presets(m_session, m_parameters, m_settings, m_log, dialogs, m_actions, m_folder)
     , m_bootloaderEntry(m_session, m_link, m_parameters, m_log, dialogs, m_actions)
     , m_flasher(m_session, m_bootloaderEntry, m_parameters, m_log, dialogs, m_actions)
-    , m_versionCheck(clock, m_log, dialogs, platform, m_actions, m_folder, options.websiteBase)
+    , m_versionCheck(clock, m_log, dialogs, platform, m_actions, m_folder, m_statusLine, options.websiteBase,
+                     options.updateMethod)
 {
     for (const auto &backend : backends)
         m_transport.addBackend(backend);
@@ -74,8 +75,6 @@ void EditorCore::start()
                                     EditorActions::Upload, EditorActions::GetStoredEffect})
         m_actions.disable(a);
     m_browser.createCategories();
-    if (m_options.checkVersionAtStart)
-        m_versionCheck.scheduleCheck();
     m_folder.create(m_dialogs);
 
     QStringList earlier;
@@ -85,6 +84,8 @@ void EditorCore::start()
         m_log.printLine(QStringLiteral("the run's log file cannot be written: ") + m_runLog.errorString());
 
     m_versionCheck.loadPreference();
+    if (m_options.checkVersionAtStart && m_versionCheck.checksAtStart())
+        m_versionCheck.scheduleCheck();
     m_settings.loadMode();
     state().setRequiredFirmwareVersion(4);
 }

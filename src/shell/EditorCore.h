@@ -45,8 +45,10 @@ public:
     struct Options
     {
         QString websiteBase = DefaultWebsiteBase;
-        // The one version check a moment after start.
+        // The one version check a moment after start (the user may also turn
+        // it off in the Info menu).
         bool checkVersionAtStart = true;
+        VersionCheck::UpdateMethod updateMethod = VersionCheck::NativeUpdateMethod;
     };
 
     EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,

@@ -43,7 +43,7 @@ done
 
 # The installed editor runs from its new place; its version is the one the
 # metainfo announces and the package carries.
-version=$("$prefix/bin/strellx-editor" --version 2>/dev/null | sed -n 's/^Strell X Editor \([0-9][0-9.]*\)$/\1/p') || true
+version=$("$prefix/bin/strellx-editor" --version 2>/dev/null | sed -n 's/^strellx-editor \([0-9][0-9.]*\)$/\1/p') || true
 [ -n "$version" ] || fail "the installed strellx-editor does not print its version"
 
 # --- desktop entry -----------------------------------------------------------

@@ -194,6 +194,9 @@ void MainWindow::buildMenus()
     m_updateNow = item(info, "menuUpdateNow", QStringLiteral("Update Now"));
     m_showUpdateMessage = item(info, "menuShowUpdateMsg", QStringLiteral("Show Update Message"));
     m_showUpdateMessage->setCheckable(true);
+    m_checkNow = item(info, "menuCheckNow", QStringLiteral("Check for New Version Now"));
+    m_checkAtStart = item(info, "menuCheckAtStart", QStringLiteral("Check for New Version at Start"));
+    m_checkAtStart->setCheckable(true);
 
     // The looks on offer: 0 to 6 (7 is kept for style.txt written by hand).
     for (int i = 0; i < Looks::OfferedLooks; ++i) {
@@ -253,6 +256,9 @@ void MainWindow::bindControllers()
     connect(m_updateNow, &QAction::triggered, this, [&core] { core.versionCheck().launchUpdate(); });
     connect(m_showUpdateMessage, &QAction::triggered, this,
             [&core](bool checked) { core.versionCheck().setShowUpdateMessageAtNextStart(checked); });
+    connect(m_checkNow, &QAction::triggered, this, [&core] { core.versionCheck().check(); });
+    connect(m_checkAtStart, &QAction::triggered, this,
+            [&core](bool checked) { core.versionCheck().setChecksAtStart(checked); });
     connect(m_firmwareUpgradeMode, &QCheckBox::toggled, this,
             [&core](bool checked) { core.bootloaderEntry().setModeFromCheckBox(checked); });
 
@@ -317,6 +323,7 @@ void MainWindow::bindControllers()
     m_newVersion->setText(core.versionCheck().newVersionText());
     m_firmwareVersionItem->setText(core.storedEffect().firmwareText());
     m_showUpdateMessage->setChecked(core.versionCheck().showUpdateMessage());
+    m_checkAtStart->setChecked(core.versionCheck().checksAtStart());
     m_upgradeMode->setChecked(core.bootloaderEntry().isModeChecked());
     m_startFirmwareUpgrade->setVisible(actions.isStartFirmwareUpgradeVisible());
     m_live->setOn(core.settings().isLiveOn());

@@ -102,6 +102,8 @@ private:
     QAction *m_newVersion = nullptr;
     QAction *m_serialNumbers = nullptr;
     QAction *m_updateNow = nullptr;
+    QAction *m_checkNow = nullptr;
+    QAction *m_checkAtStart = nullptr;
     QAction *m_showUpdateMessage = nullptr;
     std::array<QAction *, 17> m_midiChannels{};
 };

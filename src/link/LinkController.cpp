@@ -124,6 +124,10 @@ QCoro::Task<bool> LinkController::linkBySerialNumber(Exchange &exchange, const Q
         m_actions.disable(EditorActions::Scan);
         m_actions.enable(EditorActions::Unlink);
         opened = true;
+    } else if (!t.openProblem().isEmpty()) {
+        // The port is there but not ours to open: say why and what helps.
+        m_log.printLine(t.openProblem());
+        m_dialogs.information(t.openProblem());
     }
     if (!m_session.state().firmwareUpgradeMode())
         co_return opened;

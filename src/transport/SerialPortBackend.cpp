@@ -1,10 +1,13 @@
 #include "SerialPortBackend.h"
 
+#include "transport/PortProblem.h"
+
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QTimer>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
@@ -14,6 +17,18 @@ namespace {
 
 constexpr quint16 FtdiVendorId = 0x0403;
 const QByteArray ExplicitPrefix = "PORT:";
+
+// Qt says "permission error" both when the device file refuses this user
+// and when another program holds the port's lock; the two need different
+// fixes.
+QString describeRefusal(const QString &path)
+{
+    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0 && errno == EACCES)
+        return PortProblem::permissionDenied(path);
+    PortProblem::Lock lock;
+    const bool locked = PortProblem::findLock(path, lock);
+    return PortProblem::inUse(path, locked ? &lock : nullptr);
+}
 
 FtStatus openErrorStatus(QSerialPort::SerialPortError error)
 {
@@ -216,6 +231,7 @@ std::unique_ptr<UsbDevice> SerialPortBackend::open(const QByteArray &serialNumbe
             if (info.vendorIdentifier() == FtdiVendorId && info.serialNumber().toLatin1() == serialNumber)
                 portName = info.systemLocation();
     }
+    m_openProblem.clear();
     if (portName.isEmpty()) {
         status = FT_DEVICE_NOT_FOUND;
         return nullptr;
@@ -223,6 +239,8 @@ std::unique_ptr<UsbDevice> SerialPortBackend::open(const QByteArray &serialNumbe
     auto port = std::make_unique<QSerialPort>(portName);
     if (!port->open(QIODevice::ReadWrite)) {
         status = openErrorStatus(port->error());
+        if (port->error() == QSerialPort::PermissionError)
+            m_openProblem = describeRefusal(portName);
         return nullptr;
     }
     port->setFlowControl(QSerialPort::NoFlowControl);

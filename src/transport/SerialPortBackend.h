@@ -10,7 +10,8 @@
 //
 // Failures of the serial driver are mapped onto the vendor's status codes:
 //   port missing / vanished at open      -> FT_DEVICE_NOT_FOUND (2)
-//   permission denied, port busy, other open failure -> FT_DEVICE_NOT_OPENED (3)
+//   permission denied, port busy, other open failure -> FT_DEVICE_NOT_OPENED (3),
+//     with openProblem() saying which in words
 //   device unplugged while open (resource error), read failure -> FT_IO_ERROR (4)
 //   write failure, or no byte taken for 2 s -> FT_FAILED_TO_WRITE_DEVICE (10)
 // A device that is unplugged, fails to read or write, or takes no byte for
@@ -26,7 +27,9 @@ public:
 
     QList<UsbDeviceInfo> devices() override;
     std::unique_ptr<UsbDevice> open(const QByteArray &serialNumber, FtStatus &status) override;
+    QString openProblem() const override { return m_openProblem; }
 
 private:
     QString m_explicitPath;
+    QString m_openProblem;
 };

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -78,4 +79,8 @@ public:
     virtual QList<UsbDeviceInfo> devices() = 0;
     // Opens the device with this serial number, or returns null and a status.
     virtual std::unique_ptr<UsbDevice> open(const QByteArray &serialNumber, FtStatus &status) = 0;
+    // After an open that failed: what stands in the way, in words the user
+    // can act on (no permission, in use by another program); empty when the
+    // status says all there is.
+    virtual QString openProblem() const { return QString(); }
 };

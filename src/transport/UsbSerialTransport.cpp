@@ -113,6 +113,7 @@ FtStatus UsbSerialTransport::openBySerialNumber(const QString &serial)
     }
 
     FtStatus status = FT_DEVICE_NOT_FOUND;
+    m_openProblem.clear();
     for (const Listed &listed : enumerate()) {
         if (listed.info.serialNumber != m_openSerialBuffer)
             continue;
@@ -121,10 +122,14 @@ FtStatus UsbSerialTransport::openBySerialNumber(const QString &serial)
             adopt(std::move(device));
             m_openHandle = m_nextHandle++;
             m_deviceHandle = m_openHandle;
+        } else if (status != FT_OK) {
+            m_openProblem = listed.backend->openProblem();
         }
         break;
     }
-    if (status != FT_OK)
+    // A problem the backend can name is told by the link, in its words,
+    // instead of the bare status.
+    if (status != FT_OK && m_openProblem.isEmpty())
         reportError(QStringLiteral("Open_USB_Device_By_Serial_Number"), status);
     return status;
 }

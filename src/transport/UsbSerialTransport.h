@@ -53,6 +53,9 @@ public:
     // does not reset it.
     quint32 deviceHandle() const { return m_deviceHandle; }
     QByteArray openSerialBuffer() const { return m_openSerialBuffer; }
+    // Why the last open failed, in the user's words, when the backend knows
+    // (no permission, in use by another program); empty otherwise.
+    QString openProblem() const { return m_openProblem; }
 
     // "FT_Read": every queued byte (at most BufferSize) into the receive
     // buffer from its start; returns the number read, 0 on failure. Bytes
@@ -130,6 +133,7 @@ private:
     quint32 m_deviceCount = 0;
     QByteArray m_deviceInfoText;
     QByteArray m_openSerialBuffer;
+    QString m_openProblem;
     quint32 m_baudRate = 115200;
     quint8 m_wordLength = FT_BITS_8;
     quint8 m_stopBits = FT_STOP_BITS_1;

@@ -17,6 +17,7 @@ set(STRELLX_UDEV_RULES_DIR lib/udev/rules.d CACHE STRING
     "Where the udev rule for the pedal's USB bridge is installed, relative to the prefix")
 
 install(TARGETS strellx-editor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS strellx-webview LIBRARY DESTINATION ${STRELLX_WEBVIEW_INSTALL_DIR})
 if(TARGET strellx-pedal-sim)
     install(TARGETS strellx-pedal-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

@@ -3,11 +3,12 @@
 #include "support/EditorFixture.h"
 
 #include "browsing/ui/EffectInfoWindow.h"
+#include "browsing/ui/WebPage.h"
 #include "editor/ui/ParameterWindow.h"
 
 #include <QListWidget>
 #include <QPushButton>
-#include <QWebEngineView>
+#include <QTextBrowser>
 #include <QtTest>
 
 namespace {
@@ -31,6 +32,8 @@ private slots:
     void webViewWaitsForFirstShow();
     void showDescriptionPlacesCaptionsAndLoads();
     void effectClickRefreshesOpenWindow();
+    void unreachablePageShowsLocalPage();
+    void missingModuleShowsLocalPage();
 };
 
 void TestFxInfo::pageAddress_data()
@@ -59,7 +62,7 @@ void TestFxInfo::webViewWaitsForFirstShow()
     EditorFixture fx({}, options());
     fx.start();
     QVERIFY(!fx.app->effectInfoWindow()->isVisible());
-    QVERIFY(fx.app->effectInfoWindow()->webView() == nullptr);
+    QVERIFY(fx.app->effectInfoWindow()->webPage() == nullptr);
     QVERIFY(!fx.button("btnGetFXInfo")->isEnabled());
 }
 
@@ -80,27 +83,28 @@ void TestFxInfo::showDescriptionPlacesCaptionsAndLoads()
     QCOMPARE(info->windowTitle(), QStringLiteral("Chorus + Vibrato"));
     QCOMPARE(info->frameGeometry().topLeft(), QPoint(420 + 373, 40));
     QCOMPARE(info->size(), QSize(612, 640));
-    QVERIFY(info->webView());
-    QCOMPARE(info->webView()->geometry(), QRect(8, 8, 596, 627));
+    QVERIFY(info->webPage());
+    QCOMPARE(info->webPage()->widget()->geometry(), QRect(8, 8, 596, 627));
+    QCOMPARE(info->webPage()->widget()->objectName(), QStringLiteral("WebBrowser1"));
     const QString address = Base + QStringLiteral("/download/strellx/fxinfo/Chorus + Vibrato-info.html");
     QCOMPARE(info->lastAddress(), address);
     // The view gets the name as displayed; only the blanks are encoded on the wire.
-    QCOMPARE(info->webView()->url(), QUrl(address));
-    QCOMPARE(info->webView()->url().toString(QUrl::FullyEncoded),
+    QCOMPARE(info->webPage()->url(), QUrl(address));
+    QCOMPARE(info->webPage()->url().toString(QUrl::FullyEncoded),
         Base + QStringLiteral("/download/strellx/fxinfo/Chorus%20+%20Vibrato-info.html"));
 
     // Shown again for another effect after the parameter window moved: the
     // same view, the new page, the new place.
-    QWebEngineView *view = info->webView();
+    WebPage *view = info->webPage();
     fx.app->parameterWindow()->setGeometry(300, 100, 373, 355);
     fx.core().state().setSelectedEffectName(QStringLiteral("Fuzz+Oct"));
     info->showDescription(fx.app->parameterWindow()->frameGeometry());
     QVERIFY(info->isVisible());
     QCOMPARE(info->windowTitle(), QStringLiteral("Fuzz+Oct"));
     QCOMPARE(info->frameGeometry().topLeft(), QPoint(300 + 373, 100));
-    QCOMPARE(info->webView(), view);
+    QCOMPARE(info->webPage(), view);
     QCOMPARE(info->lastAddress(), Base + QStringLiteral("/download/strellx/fxinfo/Fuzz+Oct-info.html"));
-    QCOMPARE(info->webView()->url(), QUrl(info->lastAddress()));
+    QCOMPARE(info->webPage()->url(), QUrl(info->lastAddress()));
 }
 
 void TestFxInfo::effectClickRefreshesOpenWindow()
@@ -139,5 +143,47 @@ void TestFxInfo::effectClickRefreshesOpenWindow()
     QCOMPARE(info->windowTitle(), QStringLiteral("Chorus + Vibrato"));
 }
 
-QTEST_MAIN(TestFxInfo)
+// Without network the window shows a short page of its own, not the web
+// engine's error page.
+void TestFxInfo::unreachablePageShowsLocalPage()
+{
+    EditorFixture fx({}, options()); // nothing listens on 127.0.0.1:9
+    fx.start();
+    EffectInfoWindow *info = fx.app->effectInfoWindow();
+    fx.core().state().setSelectedEffectName(QStringLiteral("Chorus + Vibrato"));
+    info->showDescription(QRect(0, 0, 10, 10));
+    QVERIFY(info->webPage());
+    QTRY_VERIFY_WITH_TIMEOUT(info->localPage()->isVisible(), 30000);
+    QVERIFY(!info->webPage()->widget()->isVisible());
+    const QString text = info->localPage()->toPlainText();
+    QVERIFY2(text.startsWith(QStringLiteral("Chorus + Vibrato\nThe description of this effect cannot be shown: ")),
+             qPrintable(text));
+    QVERIFY2(text.contains(Base + QStringLiteral("/download/strellx/fxinfo/Chorus + Vibrato-info.html")),
+             qPrintable(text));
+}
+
+void TestFxInfo::missingModuleShowsLocalPage()
+{
+    qputenv("STRELLX_WEBVIEW_MODULE", "/nonexistent/strellx-webview.so");
+    EditorFixture fx({}, options());
+    fx.start();
+    EffectInfoWindow *info = fx.app->effectInfoWindow();
+    fx.core().state().setSelectedEffectName(QStringLiteral("Tap Tremolo"));
+    info->showDescription(QRect(0, 0, 10, 10));
+    qunsetenv("STRELLX_WEBVIEW_MODULE");
+    QVERIFY(!info->webPage());
+    QVERIFY(info->localPage()->isVisible());
+    QCOMPARE(info->localPage()->toPlainText().section(QLatin1Char('\n'), 0, 1),
+             QStringLiteral("Tap Tremolo\nThe description of this effect cannot be shown: the web view module "
+                            "(strellx-webview) is not installed."));
+}
+
+int main(int argc, char *argv[])
+{
+    // As the editor does: the web engine, loaded later, shares Qt's context.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestFxInfo test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_fxinfo.moc"

@@ -195,7 +195,7 @@ void TestVersionCheck::check()
     QCOMPARE(fx.action("menuUpdateNow")->isEnabled(), newer);
     QCOMPARE(fx.app->newVersionDialog()->isVisible(), newer);
     QCOMPARE(fx.dialogs.informations, QStringList());
-    QCOMPARE(fx.control<QLabel>("lblStatus")->text(), failed ? QStringLiteral("Status: the check for a new version failed (see Info)")
+    QCOMPARE(fx.control<QLabel>("lblStatus")->text(), failed ? QStringLiteral("Status: update check failed")
                             : QStringLiteral("Status: "));
     if (failed)
         QVERIFY(fx.log().contains(userMessage));

@@ -142,7 +142,7 @@ void VersionCheck::reportFailure(const QString &message, const QString &menuText
     if (trigger == Trigger::User)
         m_dialogs.information(message);
     else
-        m_status.setText(QStringLiteral("Status: the check for a new version failed (see Info)"));
+        m_status.setText(QStringLiteral("Status: update check failed"));
 }
 
 void VersionCheck::handle(const WebAnswer &answer, Trigger trigger)

@@ -1,9 +1,15 @@
 #include "EffectInfoWindow.h"
 
+#include "browsing/ui/WebPage.h"
+#include "browsing/ui/WebPageLoader.h"
 #include "session/RunState.h"
 
+#include <QTextBrowser>
 #include <QUrl>
-#include <QWebEngineView>
+
+namespace {
+const QRect PageArea(8, 8, 596, 627);
+}
 
 EffectInfoWindow::EffectInfoWindow(RunState &state, const QString &websiteBase, QWidget *parent)
     : QWidget(parent), m_state(state), m_websiteBase(websiteBase)
@@ -12,7 +18,14 @@ EffectInfoWindow::EffectInfoWindow(RunState &state, const QString &websiteBase, 
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(612, 640);
+    m_localPage = new QTextBrowser(this);
+    m_localPage->setObjectName(QStringLiteral("localPage"));
+    m_localPage->setGeometry(PageArea);
+    m_localPage->setOpenLinks(false);
+    m_localPage->hide();
 }
+
+EffectInfoWindow::~EffectInfoWindow() = default;
 
 QString EffectInfoWindow::pageAddress() const
 {
@@ -22,12 +35,35 @@ QString EffectInfoWindow::pageAddress() const
 
 void EffectInfoWindow::createWebView()
 {
-    if (m_webView)
+    if (m_pageTried)
         return;
-    m_webView = new QWebEngineView(this);
-    m_webView->setObjectName(QStringLiteral("WebBrowser1"));
-    m_webView->setGeometry(8, 8, 596, 627);
-    m_webView->show();
+    m_pageTried = true;
+    m_page.reset(WebPageLoader::create(this, &m_moduleProblem));
+    if (!m_page)
+        return;
+    QWidget *view = m_page->widget();
+    view->setObjectName(QStringLiteral("WebBrowser1"));
+    view->setGeometry(PageArea);
+    view->show();
+    m_page->onLoadFinished([this](bool ok, const QString &reason) {
+        if (ok) {
+            m_localPage->hide();
+            m_page->widget()->show();
+        } else {
+            showLocalPage(reason);
+        }
+    });
+}
+
+void EffectInfoWindow::showLocalPage(const QString &reason)
+{
+    m_localPage->setHtml(
+        QStringLiteral("<h2>%1</h2><p>The description of this effect cannot be shown: %2.</p><p>It is on the "
+                       "maker's web site at<br>%3</p>")
+            .arg(m_shownEffect.toHtmlEscaped(), reason.toHtmlEscaped(), m_lastAddress.toHtmlEscaped()));
+    if (m_page)
+        m_page->widget()->hide();
+    m_localPage->show();
 }
 
 void EffectInfoWindow::showEvent(QShowEvent *event)
@@ -44,11 +80,16 @@ void EffectInfoWindow::showDescription(const QRect &rightOf)
         close();
     move(rightOf.x() + rightOf.width(), rightOf.y());
     show();
-    setWindowTitle(m_state.selectedEffectName());
+    m_shownEffect = m_state.selectedEffectName();
+    setWindowTitle(m_shownEffect);
 
     // The name goes into the address as the user sees it; QUrl only encodes
     // what HTTP cannot carry (a blank becomes %20, "+" and "-" stay).
     m_lastAddress = pageAddress();
     createWebView();
-    m_webView->setUrl(QUrl(m_lastAddress));
+    if (!m_page) {
+        showLocalPage(m_moduleProblem);
+        return;
+    }
+    m_page->load(QUrl(m_lastAddress));
 }

@@ -287,7 +287,11 @@ void MainWindow::bindControllers()
     connect(&core.session(), &PedalSession::busyChanged, this, &MainWindow::showAllEnabled);
     connect(&core.link(), &LinkController::deviceNameChanged, m_deviceName, &QLabel::setText);
     connect(&core.link(), &LinkController::serialNumbersChanged, m_serialNumbers, &QAction::setText);
-    connect(&core.statusLine(), &StatusLine::textChanged, m_status, &QLabel::setText);
+    // The label is narrow; its tooltip holds the whole line.
+    connect(&core.statusLine(), &StatusLine::textChanged, m_status, [this](const QString &text) {
+        m_status->setText(text);
+        m_status->setToolTip(text);
+    });
     connect(&core.storedEffect(), &StoredEffectController::firmwareTextChanged, this, [this](const QString &text) {
         m_firmwareVersion->setText(text);
         m_firmwareVersionItem->setText(text);

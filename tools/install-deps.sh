@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the editor needs to build, run and test.
-# Quick and silent when everything is already there.
+# Installs the Debian packages that are missing. Quick and silent when
+# everything is already there.
+#
+#   tools/install-deps.sh editor   what building and running the editor needs
+#   tools/install-deps.sh          that, and what the tests, fuzzers,
+#                                  benchmarks, packaging checks and the format
+#                                  check need
 set -euo pipefail
 
-packages=(
+editor=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-webengine-dev qcoro-qt6-dev libgl-dev
-    fonts-liberation stm32flash xvfb xauth
-    clang libclang-rt-dev
+    fonts-liberation
+)
+testing=(
+    stm32flash xvfb xauth
+    clang libclang-rt-dev clang-format-14
     desktop-file-utils appstream dpkg-dev file groff-base
 )
+
+packages=("${editor[@]}")
+[ "${1:-all}" = editor ] || packages+=("${testing[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray readFile(const QString &path)
@@ -91,7 +93,7 @@ void TestLooks::lookMenu()
 
 void TestLooks::savedLook_data()
 {
-    QTest::addColumn<QByteArray>("content"); // "<missing>": no style.txt
+    QTest::addColumn<QByteArray>("content"); // "<missing>": no style.txt; "<fifo>": a FIFO nobody writes to
     QTest::addColumn<int>("applied"); // -1: no look applied
 
     QTest::newRow("no file") << QByteArray("<missing>") << 0;
@@ -103,6 +105,8 @@ void TestLooks::savedLook_data()
     QTest::newRow("not a number") << QByteArray("dark") << 0;
     QTest::newRow("empty") << QByteArray("") << 0;
     QTest::newRow("number and words") << QByteArray("3 dark") << 0;
+    // Skipped at once with a log line; the start goes on with look 0.
+    QTest::newRow("FIFO") << QByteArray("<fifo>") << 0;
 }
 
 void TestLooks::savedLook()
@@ -111,7 +115,10 @@ void TestLooks::savedLook()
     QFETCH(int, applied);
 
     EditorFixture fx;
-    if (content != "<missing>") {
+    if (content == "<fifo>") {
+        QDir().mkpath(QFileInfo(styleFile(fx)).path());
+        QCOMPARE(::mkfifo(QFile::encodeName(styleFile(fx)).constData(), 0600), 0);
+    } else if (content != "<missing>") {
         QDir().mkpath(QFileInfo(styleFile(fx)).path());
         QFile f(styleFile(fx));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -122,7 +129,13 @@ void TestLooks::savedLook()
     QCOMPARE(fx.app->looks().applied(), applied);
     QCOMPARE(qApp->styleSheet(), applied < 0 ? QString() : lookSheet(applied));
     // Reading never writes: the file stays as it was, or missing.
-    QCOMPARE(readFile(styleFile(fx)), content);
+    if (content == "<fifo>") {
+        QVERIFY(QFileInfo(styleFile(fx)).exists() && !QFileInfo(styleFile(fx)).isFile());
+        QVERIFY(fx.log().contains(QStringLiteral("style.txt ignored: \"%1\" is a FIFO, not a regular file")
+                                      .arg(styleFile(fx))));
+    } else {
+        QCOMPARE(readFile(styleFile(fx)), content);
+    }
     QVERIFY(fx.dialogs.informations.isEmpty());
     // The rest of the start still ran.
     QVERIFY(fx.app->mainWindow()->isVisible());

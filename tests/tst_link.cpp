@@ -23,6 +23,20 @@ std::shared_ptr<FakeDevice> addEmptyPedal(FakeBackend &backend, const QByteArray
     return device;
 }
 
+// The simulated pedal, holding effect 5, linked.
+std::shared_ptr<SimulatedBackend> linkSimulatedPedal(CoreFixture &fx)
+{
+    auto sim = std::make_shared<SimulatedBackend>(fx.clock);
+    sim->pedal().setStoredEffect(5, 3);
+    fx.core().transport().addBackend(sim);
+    fx.start();
+    fx.core().link().scanAndLink();
+    if (!fx.settle())
+        return nullptr;
+    fx.dialogs.reset();
+    return sim;
+}
+
 } // namespace
 
 class TestLink : public QObject
@@ -176,14 +190,9 @@ private slots:
     void unplugWhileIdle()
     {
         CoreFixture fx;
-        auto sim = std::make_shared<SimulatedBackend>(fx.clock);
-        sim->pedal().setStoredEffect(5, 3);
+        const auto sim = linkSimulatedPedal(fx);
+        QVERIFY(sim);
         EditorCore &core = fx.core();
-        core.transport().addBackend(sim);
-        fx.start();
-        core.link().scanAndLink();
-        QVERIFY(fx.settle());
-        fx.dialogs.reset();
 
         sim->bridge().unplug();
         const qint64 pulled = fx.clock.nowMs();
@@ -212,14 +221,9 @@ private slots:
     void unplugDuringAnExchange()
     {
         CoreFixture fx;
-        auto sim = std::make_shared<SimulatedBackend>(fx.clock);
-        sim->pedal().setStoredEffect(5, 3);
+        const auto sim = linkSimulatedPedal(fx);
+        QVERIFY(sim);
         EditorCore &core = fx.core();
-        core.transport().addBackend(sim);
-        fx.start();
-        core.link().scanAndLink();
-        QVERIFY(fx.settle());
-        fx.dialogs.reset();
         fx.dialogs.confirmAnswers = {UserDialogs::Answer::Yes};
         core.settings().eraseSettings(); // holds the line for 8.2 s
         fx.run(500);

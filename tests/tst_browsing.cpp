@@ -84,7 +84,8 @@ void TestBrowsing::startsWithSevenCategoriesAndNoEffects()
     QCOMPARE(e.categories()->count(), 7);
     for (int c = 0; c < 7; ++c)
         QCOMPARE(e.categories()->item(c)->text(), Catalogue::categoryNames().at(c));
-    QCOMPARE(e.categories()->currentRow(), -1);
+    // Focus may put the cursor on the first row, but nothing is chosen.
+    QVERIFY(e.categories()->selectedItems().isEmpty());
     QCOMPARE(e.effects()->count(), 0);
 }
 

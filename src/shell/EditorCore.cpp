@@ -64,10 +64,11 @@ EditorCore::~EditorCore()
     m_session.shutdown();
 }
 
-void EditorCore::start()
+void EditorCore::start(DeviceList devices)
 {
     m_transport.setShowErrors(false);
-    m_link.listDevicesAtStartup();
+    if (devices == DeviceList::Now)
+        m_link.listDevicesAtStartup();
     m_transport.setLineSettings(UsbSerialTransport::LineMode::Normal);
     state().setFirmwareUpgradeMode(false);
     state().setStoredEffectSelected(false);

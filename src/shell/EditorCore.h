@@ -57,9 +57,12 @@ public:
                const std::vector<std::shared_ptr<UsbBackend>> &backends);
     ~EditorCore() override;
 
-    // The start of a run: the attached bridges listed, the categories, the
+    // The start of a run: the attached bridges listed (unless the caller
+    // lists them later with link().listDevicesAtStartup(), as the windowed
+    // editor does once its window is on screen), the categories, the
     // settings folder and its files, the run's log file.
-    void start();
+    enum class DeviceList { Now, Later };
+    void start(DeviceList devices = DeviceList::Now);
     // The end of a run: whatever runs is stopped, and the pedal is told
     // Live OFF.
     void close();

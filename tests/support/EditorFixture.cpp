@@ -1,5 +1,7 @@
 #include "EditorFixture.h"
 
+#include <QTest>
+
 #include "shell/ui/MainWindow.h"
 
 #include <QAction>
@@ -21,6 +23,8 @@ EditorFixture::~EditorFixture()
 void EditorFixture::start()
 {
     app->start(true);
+    // The bridges are listed once the main window is on screen.
+    QTest::qWaitFor([this] { return app->devicesListed(); }, 5000);
 }
 
 QPushButton *EditorFixture::button(const char *name) const

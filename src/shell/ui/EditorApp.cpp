@@ -7,6 +7,11 @@
 #include "firmware/ui/FirmwareWindow.h"
 #include "updates/ui/NewVersionDialog.h"
 
+#include <QEvent>
+#include <QTimer>
+
+#include <functional>
+
 EditorApp::EditorApp(Clock &clock, UserDialogs &dialogs, Platform &platform,
                      const std::vector<std::shared_ptr<UsbBackend>> &backends, const EditorCore::Options &options)
     : m_core(std::make_unique<EditorCore>(clock, dialogs, platform, backends, options))
@@ -30,7 +35,7 @@ EditorApp::~EditorApp()
 void EditorApp::start(bool showMainWindow)
 {
     EditorCore &core = *m_core;
-    core.start();
+    core.start(EditorCore::DeviceList::Later);
     m_looks.loadSaved();
     m_main = std::make_unique<MainWindow>(core, m_looks);
     m_firmware = std::make_unique<FirmwareWindow>(core.flasher(), core.session());
@@ -41,8 +46,49 @@ void EditorApp::start(bool showMainWindow)
     // The console and the run's log file have the start-up lines now.
     core.log().stopHoldingStartupLines();
     connectWindows();
-    if (showMainWindow)
+    if (showMainWindow) {
         m_main->show();
+        listDevicesAfterFirstPaint();
+    } else {
+        core.link().listDevicesAtStartup();
+        m_devicesListed = true;
+    }
+}
+
+namespace {
+
+// Runs `then` from the event loop once `window` has been painted.
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(QWidget *window, std::function<void()> then) : QObject(window), m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), std::move(m_then));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+} // namespace
+
+void EditorApp::listDevicesAfterFirstPaint()
+{
+    new FirstPaint(m_main.get(), [this] {
+        m_core->link().listDevicesAtStartup();
+        m_devicesListed = true;
+    });
 }
 
 void EditorApp::connectWindows()

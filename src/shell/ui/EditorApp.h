@@ -29,8 +29,11 @@ public:
               const EditorCore::Options &options = EditorCore::Options());
     ~EditorApp();
 
-    // Starts the core, creates the windows and shows the main window.
+    // Starts the core, creates the windows and shows the main window. The
+    // attached bridges are listed once the main window has been painted, so
+    // the window comes up without waiting for the system's device list.
     void start(bool showMainWindow = true);
+    bool devicesListed() const { return m_devicesListed; }
 
     EditorCore &core() { return *m_core; }
     Looks &looks() { return m_looks; }
@@ -43,6 +46,7 @@ public:
 
 private:
     void connectWindows();
+    void listDevicesAfterFirstPaint();
 
     std::unique_ptr<EditorCore> m_core;
     Looks m_looks;
@@ -52,4 +56,5 @@ private:
     std::unique_ptr<ParameterWindow> m_parameters;
     std::unique_ptr<EffectInfoWindow> m_effectInfo;
     std::unique_ptr<NewVersionDialog> m_newVersion;
+    bool m_devicesListed = false;
 };

@@ -303,7 +303,8 @@ QCoro::Task<int> CommandRunner::linkPedal()
     if (!m_answered) {
         const QString reason = lastMessage();
         co_return fail(ExitCode::Refused,
-                       reason.isEmpty() ? QStringLiteral("the pedal did not say which effect it holds") : reason);
+                       (reason.isEmpty() ? QStringLiteral("the pedal did not say which effect it holds") : reason)
+                           + m_linkHint);
     }
     co_return ExitCode::Ok;
 }
@@ -942,12 +943,11 @@ QCoro::Task<int> CommandRunner::flash()
                                                    : withoutWindowAdvice(problem));
         }
     } else {
+        m_linkHint = QStringLiteral(" A pedal in its bootloader (B2 held at power-up, or a flash that did not "
+                                    "finish) is flashed with --bootloader.");
         const int linked = co_await linkPedal();
-        if (linked != ExitCode::Ok) {
-            m_console.note(QStringLiteral("a pedal in its bootloader (B2 held at power-up, or a flash that did not "
-                                          "finish) is flashed with --bootloader"));
+        if (linked != ExitCode::Ok)
             co_return linked;
-        }
         // Flashing is what the editor asks for.
         consumePrefix(QStringLiteral("A firmware upgrade is required."));
         m_console.note(QStringLiteral("entering the bootloader: keep B2 (SAVE) pressed on the pedal"));

@@ -92,6 +92,8 @@ private:
     CliRequest m_request;
     QStringList m_consumed;
     QStringList m_consumedPrefixes;
+    // Added to the reason when the pedal does not answer the link.
+    QString m_linkHint;
 
     bool m_answered = false;
     int m_effectNumber = 0;

@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -87,11 +88,13 @@ bool saveSimState(const QString &path, SimulatedBackend &sim, QString *error)
 }
 
 // The command's coroutine, started once the event loop runs, which ends the
-// loop with the command's exit code.
+// loop with the command's exit code. `finish` runs as soon as the command is
+// over, before the loop ends: nothing the core still has scheduled (the
+// settings request after an upload) may reach the pedal afterwards.
 class Run : public QObject
 {
 public:
-    explicit Run(CommandRunner &runner) : m_runner(runner) {}
+    Run(CommandRunner &runner, std::function<void()> finish) : m_runner(runner), m_finish(std::move(finish)) {}
     void start()
     {
         QTimer::singleShot(0, this, [this] { m_task = runAndQuit(); });
@@ -101,10 +104,12 @@ private:
     QCoro::Task<> runAndQuit()
     {
         const int code = co_await m_runner.run();
+        m_finish();
         QCoreApplication::exit(code);
     }
 
     CommandRunner &m_runner;
+    std::function<void()> m_finish;
     QCoro::Task<> m_task;
 };
 
@@ -183,14 +188,14 @@ int main(int argc, char *argv[])
         EditorCore core(*clock, dialogs, platform, {backend}, options);
         CommandRunner runner(core, dialogs, console, request);
         runner.prepareCore();
-        Run run(runner);
+        Run run(runner, [&core, simulatedTime] {
+            if (simulatedTime)
+                simulatedTime->stop();
+            core.session().shutdown();
+            core.transport().close();
+        });
         run.start();
         exitCode = QCoreApplication::exec();
-        // Nothing more goes to the pedal: what is still scheduled is given up.
-        if (simulatedTime)
-            simulatedTime->stop();
-        core.session().shutdown();
-        core.transport().close();
     }
 
     if (sim && !request.simState.isEmpty()) {

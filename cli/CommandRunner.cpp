@@ -134,9 +134,13 @@ QString eepromRole(const QString &address)
 
 } // namespace
 
-CommandRunner::CommandRunner(EditorCore &core, CliDialogs &dialogs, Console &console, const CliRequest &request,
-                             QObject *parent)
-    : QObject(parent), m_core(core), m_dialogs(dialogs), m_console(console), m_request(request)
+CommandRunner::CommandRunner(
+    EditorCore &core, CliDialogs &dialogs, Console &console, const CliRequest &request, QObject *parent)
+    : QObject(parent)
+    , m_core(core)
+    , m_dialogs(dialogs)
+    , m_console(console)
+    , m_request(request)
 {
 }
 
@@ -145,12 +149,12 @@ void CommandRunner::prepareCore()
     m_core.log().stopHoldingStartupLines();
     connect(&m_core.log(), &DiagnosticLog::lineAdded, this, [this](const QString &text) { m_console.logLine(text); });
     connect(&m_core.storedEffect(), &StoredEffectController::effectAnswered, this,
-            [this](int number, int version, quint32 firmware) {
-                m_answered = true;
-                m_effectNumber = number;
-                m_effectVersion = version;
-                m_firmware = firmware;
-            });
+        [this](int number, int version, quint32 firmware) {
+            m_answered = true;
+            m_effectNumber = number;
+            m_effectVersion = version;
+            m_firmware = firmware;
+        });
 
     // What the editor's start does for the pedal, without its settings
     // folder's files, the run's log file and the version check.
@@ -213,10 +217,9 @@ QCoro::Task<int> CommandRunner::run()
 QString CommandRunner::withoutWindowAdvice(const QString &text)
 {
     static const QRegularExpression sentenceEnd(QStringLiteral("(?<=[.!?])\\s+"));
-    static const QStringList windowWords = {
-        QStringLiteral("Scan and Link"), QStringLiteral("Get FX Stored on Pedal"), QStringLiteral("Upgrade Firmware"),
-        QStringLiteral("Load IR"),       QStringLiteral("Upgrade Mode"),          QStringLiteral("click"),
-        QStringLiteral("Click"),         QStringLiteral("UPLOAD SELECTED EFFECT")};
+    static const QStringList windowWords = { QStringLiteral("Scan and Link"), QStringLiteral("Get FX Stored on Pedal"),
+        QStringLiteral("Upgrade Firmware"), QStringLiteral("Load IR"), QStringLiteral("Upgrade Mode"),
+        QStringLiteral("click"), QStringLiteral("Click"), QStringLiteral("UPLOAD SELECTED EFFECT") };
     QStringList kept;
     const QStringList sentences = Console::oneLine(text).split(sentenceEnd, Qt::SkipEmptyParts);
     for (const QString &sentence : sentences) {
@@ -277,7 +280,7 @@ int CommandRunner::done()
 
 QString CommandRunner::bankName(int bank)
 {
-    static const QStringList names = {QStringLiteral("I"), QStringLiteral("II"), QStringLiteral("III")};
+    static const QStringList names = { QStringLiteral("I"), QStringLiteral("II"), QStringLiteral("III") };
     return names.value(bank);
 }
 
@@ -297,14 +300,13 @@ QCoro::Task<int> CommandRunner::linkPedal()
         const QString problem = transport.openProblem();
         if (!problem.isEmpty())
             consume(problem);
-        co_return fail(ExitCode::NoDevice, problem.isEmpty() ? QStringLiteral("the pedal's port could not be opened")
-                                                             : withoutWindowAdvice(problem));
+        co_return fail(ExitCode::NoDevice,
+            problem.isEmpty() ? QStringLiteral("the pedal's port could not be opened") : withoutWindowAdvice(problem));
     }
     if (!m_answered) {
         const QString reason = lastMessage();
         co_return fail(ExitCode::Refused,
-                       (reason.isEmpty() ? QStringLiteral("the pedal did not say which effect it holds") : reason)
-                           + m_linkHint);
+            (reason.isEmpty() ? QStringLiteral("the pedal did not say which effect it holds") : reason) + m_linkHint);
     }
     co_return ExitCode::Ok;
 }
@@ -317,10 +319,11 @@ QCoro::Task<int> CommandRunner::linkCurrentPedal()
     const quint32 required = m_core.state().requiredFirmwareVersion();
     if (m_firmware < required) {
         consumePrefix(QStringLiteral("A firmware upgrade is required."));
-        co_return fail(ExitCode::Refused, QStringLiteral("the pedal runs firmware %1 and needs firmware %2: update it "
-                                                         "with strellx flash --yes")
-                                              .arg(m_firmware)
-                                              .arg(required));
+        co_return fail(ExitCode::Refused,
+            QStringLiteral("the pedal runs firmware %1 and needs firmware %2: update it "
+                           "with strellx flash --yes")
+                .arg(m_firmware)
+                .arg(required));
     }
     co_return ExitCode::Ok;
 }
@@ -336,9 +339,8 @@ QCoro::Task<int> CommandRunner::linkWithSettings()
     }
     if (!m_core.parameters().isOpen() || m_core.settings().receivedBytes().isEmpty()) {
         const QString reason = lastMessage();
-        co_return fail(ExitCode::Refused, reason.isEmpty()
-                                              ? QStringLiteral("the settings of the pedal's effect could not be read")
-                                              : reason);
+        co_return fail(ExitCode::Refused,
+            reason.isEmpty() ? QStringLiteral("the settings of the pedal's effect could not be read") : reason);
     }
     co_return ExitCode::Ok;
 }
@@ -349,11 +351,10 @@ QCoro::Task<> CommandRunner::waitUntilIdle()
     if (!session.isBusy())
         co_return;
     Completion idle;
-    const QMetaObject::Connection connection
-        = connect(&session, &PedalSession::busyChanged, this, [&idle](bool busy) {
-              if (!busy)
-                  idle.finish();
-          });
+    const QMetaObject::Connection connection = connect(&session, &PedalSession::busyChanged, this, [&idle](bool busy) {
+        if (!busy)
+            idle.finish();
+    });
     co_await idle;
     disconnect(connection);
 }
@@ -371,8 +372,8 @@ QCoro::Task<int> CommandRunner::identify()
     } else {
         const QString name = EffectIndex().nameOf(m_effectNumber);
         m_console.result(QStringLiteral("effect: %1").arg(m_effectNumber));
-        m_console.result(QStringLiteral("name: %1").arg(name.isEmpty() ? QStringLiteral("(not in the catalogue)")
-                                                                        : name));
+        m_console.result(
+            QStringLiteral("name: %1").arg(name.isEmpty() ? QStringLiteral("(not in the catalogue)") : name));
         m_console.result(QStringLiteral("version: %1").arg(m_effectVersion));
     }
     m_console.result(QStringLiteral("firmware: %1").arg(m_firmware));
@@ -400,13 +401,10 @@ QCoro::Task<int> CommandRunner::settings()
     QJsonArray parameters;
     for (int i = 0; i < n; ++i) {
         const Parameter *p = model.parameter(i);
-        QJsonObject o{{"index", i},
-                      {"name", p->name()},
-                      {"kind", kindName(p->kind())},
-                      {"address", hex4(p->address())},
-                      {"raw", values.value(i)},
-                      {"assignment", codeName(code(SettingsReply::assignmentsAt(n) + i), ParameterModel::AssignmentItems)},
-                      {"reverse", code(SettingsReply::reverseAt(n) + i) == 1}};
+        QJsonObject o { { "index", i }, { "name", p->name() }, { "kind", kindName(p->kind()) },
+            { "address", hex4(p->address()) }, { "raw", values.value(i) },
+            { "assignment", codeName(code(SettingsReply::assignmentsAt(n) + i), ParameterModel::AssignmentItems) },
+            { "reverse", code(SettingsReply::reverseAt(n) + i) == 1 } };
         switch (p->kind()) {
         case Parameter::Kind::Knob:
             o.insert("value", p->position());
@@ -427,24 +425,23 @@ QCoro::Task<int> CommandRunner::settings()
     }
     QJsonArray readbacks;
     for (int r = 0; r < model.numReadbacks(); ++r)
-        readbacks.append(QJsonObject{{"index", r},
-                                     {"name", model.readback(r)->name()},
-                                     {"led", codeName(code(SettingsReply::ledsAt(n) + r), ParameterModel::LedItems)}});
+        readbacks.append(QJsonObject { { "index", r }, { "name", model.readback(r)->name() },
+            { "led", codeName(code(SettingsReply::ledsAt(n) + r), ParameterModel::LedItems) } });
     const int bypass = code(SettingsReply::bypassAt(n));
     const int presetChange = code(SettingsReply::presetAt(n));
 
     if (m_request.json) {
-        QJsonObject root{
-            {"effect", QJsonObject{{"number", m_effectNumber},
-                                   {"name", m_core.state().storedEffectName()},
-                                   {"version", m_effectVersion}}},
-            {"firmware", qint64(m_firmware)},
-            {"mode", bankMode ? QStringLiteral("bank") : QStringLiteral("preset")},
-            {"midiChannel", midi < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(midi)},
-            {"bypass", codeName(bypass, ParameterModel::AssignmentItems)},
-            {"presetChange", codeName(presetChange, ParameterModel::AssignmentItems)},
-            {"parameters", parameters},
-            {"readbacks", readbacks},
+        QJsonObject root {
+            { "effect",
+                QJsonObject { { "number", m_effectNumber }, { "name", m_core.state().storedEffectName() },
+                    { "version", m_effectVersion } } },
+            { "firmware", qint64(m_firmware) },
+            { "mode", bankMode ? QStringLiteral("bank") : QStringLiteral("preset") },
+            { "midiChannel", midi < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(midi) },
+            { "bypass", codeName(bypass, ParameterModel::AssignmentItems) },
+            { "presetChange", codeName(presetChange, ParameterModel::AssignmentItems) },
+            { "parameters", parameters },
+            { "readbacks", readbacks },
         };
         if (bankMode)
             root.insert("bank", slot + 1);
@@ -463,8 +460,7 @@ QCoro::Task<int> CommandRunner::settings()
                               : QStringLiteral("mode: preset %1").arg(slot));
     m_console.result(QStringLiteral("MIDI channel: %1")
                          .arg(midi < 0 ? QStringLiteral("--") : PedalSettings::midiChannelCaption(midi)));
-    m_console.result(QStringLiteral("bypass: %1")
-                         .arg(codeText(bypass, ParameterModel::AssignmentItems)));
+    m_console.result(QStringLiteral("bypass: %1").arg(codeText(bypass, ParameterModel::AssignmentItems)));
     m_console.result(QStringLiteral("%1: %2")
                          .arg(bankMode ? QStringLiteral("bank select") : QStringLiteral("preset change"))
                          .arg(codeText(presetChange, ParameterModel::AssignmentItems)));
@@ -474,21 +470,20 @@ QCoro::Task<int> CommandRunner::settings()
         QString shown = o.value("value").isNull() ? QStringLiteral("-") : QString::number(o.value("value").toInt());
         if (o.contains("text"))
             shown += QStringLiteral(" (%1)").arg(o.value("text").toString());
-        m_console.result(QStringLiteral("%1  %2%3%4%5%6")
-                             .arg(o.value("address").toString())
-                             .arg(o.value("kind").toString(), -10)
-                             .arg(shown, -17)
-                             .arg(o.value("assignment").isNull() ? QStringLiteral("--")
-                                                                 : o.value("assignment").toString(),
-                                  -8)
-                             .arg(o.value("reverse").toBool() ? QStringLiteral("on") : QStringLiteral("off"), -9)
-                             .arg(o.value("name").toString()));
+        m_console.result(
+            QStringLiteral("%1  %2%3%4%5%6")
+                .arg(o.value("address").toString())
+                .arg(o.value("kind").toString(), -10)
+                .arg(shown, -17)
+                .arg(o.value("assignment").isNull() ? QStringLiteral("--") : o.value("assignment").toString(), -8)
+                .arg(o.value("reverse").toBool() ? QStringLiteral("on") : QStringLiteral("off"), -9)
+                .arg(o.value("name").toString()));
     }
     for (const QJsonValue &value : std::as_const(readbacks)) {
         const QJsonObject o = value.toObject();
         m_console.result(QStringLiteral("readback %1 LED: %2")
                              .arg(o.value("name").toString(),
-                                  o.value("led").isNull() ? QStringLiteral("--") : o.value("led").toString()));
+                                 o.value("led").isNull() ? QStringLiteral("--") : o.value("led").toString()));
     }
     co_return done();
 }
@@ -511,8 +506,9 @@ QCoro::Task<int> CommandRunner::set()
     }
     const QString effect = m_core.state().storedEffectName();
     if (index < 0)
-        co_return fail(ExitCode::Usage, QStringLiteral("%1 has no parameter at address %2; its parameters are %3")
-                                            .arg(effect, hex4(m_request.address), known.join(QStringLiteral(", "))));
+        co_return fail(ExitCode::Usage,
+            QStringLiteral("%1 has no parameter at address %2; its parameters are %3")
+                .arg(effect, hex4(m_request.address), known.join(QStringLiteral(", "))));
 
     const Parameter *p = model.parameter(index);
     const QString typed = m_request.value.trimmed();
@@ -535,7 +531,7 @@ QCoro::Task<int> CommandRunner::set()
             || (!off.isEmpty() && typed.compare(off, Qt::CaseInsensitive) == 0 && off != on))
             value = 0;
         else if ((isNumber && number == 1) || typed.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0
-                 || (!on.isEmpty() && typed.compare(on, Qt::CaseInsensitive) == 0 && off != on))
+            || (!on.isEmpty() && typed.compare(on, Qt::CaseInsensitive) == 0 && off != on))
             value = 1;
         break;
     }
@@ -554,8 +550,9 @@ QCoro::Task<int> CommandRunner::set()
     }
     }
     if (value < 0)
-        co_return fail(ExitCode::Usage, QStringLiteral("%1 %2 (%3) takes %4, not \"%5\"")
-                                            .arg(kindName(p->kind()), p->name(), hex4(p->address()), expected, typed));
+        co_return fail(ExitCode::Usage,
+            QStringLiteral("%1 %2 (%3) takes %4, not \"%5\"")
+                .arg(kindName(p->kind()), p->name(), hex4(p->address()), expected, typed));
 
     const int before = p->position();
     switch (p->kind()) {
@@ -636,12 +633,12 @@ QCoro::Task<int> CommandRunner::uploadSelected(const QString &name, int bytes)
 
     if (m_core.statusLine().text() != UploadComplete) {
         const QString reason = lastMessage();
-        co_return fail(ExitCode::Refused,
-                       reason.isEmpty() ? QStringLiteral("the pedal did not confirm the upload") : reason);
+        co_return fail(
+            ExitCode::Refused, reason.isEmpty() ? QStringLiteral("the pedal did not confirm the upload") : reason);
     }
     m_console.result(m_request.bank >= 0
-                         ? QStringLiteral("uploaded %1 into FX bank %2").arg(name, bankName(m_request.bank))
-                         : QStringLiteral("uploaded %1 as the current effect").arg(name));
+            ? QStringLiteral("uploaded %1 into FX bank %2").arg(name, bankName(m_request.bank))
+            : QStringLiteral("uploaded %1 as the current effect").arg(name));
     co_return done();
 }
 
@@ -653,29 +650,33 @@ QCoro::Task<int> CommandRunner::upload()
         bool isNumber = false;
         const QString listed = index.nameOf(m_request.effect.toInt(&isNumber));
         if (isNumber && !listed.isEmpty())
-            co_return fail(ExitCode::Usage, QStringLiteral("effect %1 (%2) is in no category of the catalogue and cannot "
-                                                           "be uploaded")
-                                                .arg(m_request.effect, listed));
+            co_return fail(ExitCode::Usage,
+                QStringLiteral("effect %1 (%2) is in no category of the catalogue and cannot "
+                               "be uploaded")
+                    .arg(m_request.effect, listed));
         co_return fail(ExitCode::Usage,
-                       QStringLiteral("no effect \"%1\" in the catalogue (see strellx catalogue)").arg(m_request.effect));
+            QStringLiteral("no effect \"%1\" in the catalogue (see strellx catalogue)").arg(m_request.effect));
     }
     if (entry->category == categoryIndex(ImpulseResponseCategory))
-        co_return fail(ExitCode::Usage, QStringLiteral("%1 takes an impulse response: upload it with strellx ir load "
-                                                       "WAV --effect \"%1\"")
-                                            .arg(entry->name));
+        co_return fail(ExitCode::Usage,
+            QStringLiteral("%1 takes an impulse response: upload it with strellx ir load "
+                           "WAV --effect \"%1\"")
+                .arg(entry->name));
     const int size = m_core.catalogue().get_effect_size(entry->name);
     if (size < 0)
         co_return fail(ExitCode::Refused, lastMessage());
     if (m_request.bank >= 0 && Catalogue::exceedsBankLimit(size))
-        co_return fail(ExitCode::Usage, QStringLiteral("%1 (%2 bytes) is too large for an FX bank, which takes %3 "
-                                                       "bytes at most")
-                                            .arg(entry->name)
-                                            .arg(size)
-                                            .arg(Catalogue::bankSizeLimit));
+        co_return fail(ExitCode::Usage,
+            QStringLiteral("%1 (%2 bytes) is too large for an FX bank, which takes %3 "
+                           "bytes at most")
+                .arg(entry->name)
+                .arg(size)
+                .arg(Catalogue::bankSizeLimit));
     if (!m_request.yes)
-        co_return fail(ExitCode::Usage, QStringLiteral("upload would replace %1 and its settings with %2; add --yes "
-                                                       "to go ahead")
-                                            .arg(uploadTarget(), entry->name));
+        co_return fail(ExitCode::Usage,
+            QStringLiteral("upload would replace %1 and its settings with %2; add --yes "
+                           "to go ahead")
+                .arg(uploadTarget(), entry->name));
 
     const int linked = co_await linkCurrentPedal();
     if (linked != ExitCode::Ok)
@@ -702,19 +703,18 @@ QCoro::Task<int> CommandRunner::irLoad()
     }
     const QString irEffects = IrMerge::irEffectNames().join(QStringLiteral(", "));
     if (!m_request.effect.isEmpty() && effect.isEmpty())
-        co_return fail(ExitCode::Usage, QStringLiteral("\"%1\" takes no impulse response; these do: %2")
-                                            .arg(m_request.effect, irEffects));
+        co_return fail(ExitCode::Usage,
+            QStringLiteral("\"%1\" takes no impulse response; these do: %2").arg(m_request.effect, irEffects));
     if (!effect.isEmpty())
         samplesWanted = IrMerge::ruleFor(effect)->samplesTaken;
     const WavInfo wav = WavReader::readFile(path, samplesWanted);
     if (!wav.ok())
         co_return fail(ExitCode::Usage, QStringLiteral("%1: %2").arg(path, wav.error));
     if (!m_request.yes)
-        co_return fail(ExitCode::Usage, QStringLiteral("ir load would replace %1 and its settings with %2; add --yes "
-                                                       "to go ahead")
-                                            .arg(uploadTarget(),
-                                                 effect.isEmpty() ? QStringLiteral("an impulse-response effect")
-                                                                  : effect));
+        co_return fail(ExitCode::Usage,
+            QStringLiteral("ir load would replace %1 and its settings with %2; add --yes "
+                           "to go ahead")
+                .arg(uploadTarget(), effect.isEmpty() ? QStringLiteral("an impulse-response effect") : effect));
 
     const int linked = co_await linkCurrentPedal();
     if (linked != ExitCode::Ok)
@@ -722,10 +722,10 @@ QCoro::Task<int> CommandRunner::irLoad()
     if (effect.isEmpty()) {
         const QString stored = m_core.state().storedEffectName();
         if (!IrMerge::ruleFor(stored))
-            co_return fail(ExitCode::Usage, QStringLiteral("the pedal holds %1, which takes no impulse response: "
-                                                           "choose one with --effect (%2)")
-                                                .arg(stored.isEmpty() ? QStringLiteral("no effect") : stored,
-                                                     irEffects));
+            co_return fail(ExitCode::Usage,
+                QStringLiteral("the pedal holds %1, which takes no impulse response: "
+                               "choose one with --effect (%2)")
+                    .arg(stored.isEmpty() ? QStringLiteral("no effect") : stored, irEffects));
         effect = stored;
     }
     const std::optional<EffectIndex::Entry> entry = EffectIndex().find(effect);
@@ -733,11 +733,12 @@ QCoro::Task<int> CommandRunner::irLoad()
     if (!entry || size < 0)
         co_return fail(ExitCode::Refused, QStringLiteral("%1 is not in the catalogue").arg(effect));
     if (m_request.bank >= 0 && Catalogue::exceedsBankLimit(size))
-        co_return fail(ExitCode::Usage, QStringLiteral("%1 (%2 bytes) is too large for an FX bank, which takes %3 "
-                                                       "bytes at most")
-                                            .arg(effect)
-                                            .arg(size)
-                                            .arg(Catalogue::bankSizeLimit));
+        co_return fail(ExitCode::Usage,
+            QStringLiteral("%1 (%2 bytes) is too large for an FX bank, which takes %3 "
+                           "bytes at most")
+                .arg(effect)
+                .arg(size)
+                .arg(Catalogue::bankSizeLimit));
     const int selected = selectEffect(entry->category, entry->row, effect);
     if (selected != ExitCode::Ok)
         co_return selected;
@@ -746,8 +747,8 @@ QCoro::Task<int> CommandRunner::irLoad()
     m_core.impulseResponses().loadImpulseResponse();
     if (m_core.impulseResponses().imageFor(effect).isEmpty()) {
         const QString reason = lastMessage();
-        co_return fail(ExitCode::Usage,
-                       reason.isEmpty() ? QStringLiteral("the impulse response was not loaded") : reason);
+        co_return fail(
+            ExitCode::Usage, reason.isEmpty() ? QStringLiteral("the impulse response was not loaded") : reason);
     }
     co_return co_await uploadSelected(effect, size);
 }
@@ -805,7 +806,7 @@ QCoro::Task<int> CommandRunner::presetLoad()
             && h.effectVersion == s.storedEffectVersion() && h.numParameters == m_core.parameters().numParameters();
         const QString reason = lastMessage();
         co_return fail(forThisEffect ? ExitCode::Usage : ExitCode::Refused,
-                       reason.isEmpty() ? QStringLiteral("nothing was loaded") : reason);
+            reason.isEmpty() ? QStringLiteral("nothing was loaded") : reason);
     }
     co_await waitUntilIdle();
     m_console.result(QStringLiteral("loaded %1 into %2").arg(path, m_core.state().storedEffectName()));
@@ -847,18 +848,16 @@ QCoro::Task<std::optional<QByteArray>> CommandRunner::readEeprom()
         fail(ExitCode::Refused, QStringLiteral("the pedal's line was closed"));
         co_return std::nullopt;
     }
-    const QMetaObject::Connection connection
-        = connect(&eeprom, &EepromTools::contentProgress, this, [this](int received, int total) {
-              m_console.progress(QStringLiteral("Reading"), received, total);
-          });
+    const QMetaObject::Connection connection = connect(&eeprom, &EepromTools::contentProgress, this,
+        [this](int received, int total) { m_console.progress(QStringLiteral("Reading"), received, total); });
     m_console.progress(QStringLiteral("Reading"), 0, PedalEventReader::EepromDumpSize);
     const EepromTools::Content content = co_await eeprom.readContent(exchange, m_request.eepromAddress);
     disconnect(connection);
     exchange.end();
     m_console.endProgress();
     if (content.status != WaitStatus::Ok) {
-        fail(ExitCode::Refused, content.bytes.isEmpty()
-                                    ? QStringLiteral("the pedal sent nothing of EEPROM %1").arg(m_request.eepromAddress)
+        fail(ExitCode::Refused,
+            content.bytes.isEmpty() ? QStringLiteral("the pedal sent nothing of EEPROM %1").arg(m_request.eepromAddress)
                                     : QStringLiteral("the pedal sent %1 of the 16384 bytes of EEPROM %2")
                                           .arg(content.bytes.size())
                                           .arg(m_request.eepromAddress));
@@ -871,9 +870,10 @@ QCoro::Task<int> CommandRunner::eepromErase()
 {
     const QString address = m_request.eepromAddress;
     if (!m_request.yes)
-        co_return fail(ExitCode::Usage, QStringLiteral("eeprom erase would erase EEPROM %1 (%2); add --yes to go "
-                                                       "ahead")
-                                            .arg(address, eepromRole(address)));
+        co_return fail(ExitCode::Usage,
+            QStringLiteral("eeprom erase would erase EEPROM %1 (%2); add --yes to go "
+                           "ahead")
+                .arg(address, eepromRole(address)));
     const int linked = co_await linkPedal();
     if (linked != ExitCode::Ok)
         co_return linked;
@@ -891,9 +891,8 @@ QCoro::Task<int> CommandRunner::eepromErase()
         co_return ExitCode::Refused;
     const int left = bytesOtherThanFF(*content);
     if (left > 0)
-        co_return fail(ExitCode::Refused, QStringLiteral("EEPROM %1 was not erased: %2 of its bytes are not FF")
-                                              .arg(address)
-                                              .arg(left));
+        co_return fail(ExitCode::Refused,
+            QStringLiteral("EEPROM %1 was not erased: %2 of its bytes are not FF").arg(address).arg(left));
     m_console.result(QStringLiteral("EEPROM %1 erased").arg(address));
     co_return done();
 }
@@ -922,11 +921,12 @@ QCoro::Task<int> CommandRunner::flash()
         image = *resource;
     }
     if (!m_request.yes)
-        co_return fail(ExitCode::Usage, QStringLiteral("flash would replace the pedal's firmware with %1 (%2 bytes, "
-                                                       "firmware %3); add --yes to go ahead")
-                                            .arg(name)
-                                            .arg(image.size())
-                                            .arg(m_request.firmwareNumber));
+        co_return fail(ExitCode::Usage,
+            QStringLiteral("flash would replace the pedal's firmware with %1 (%2 bytes, "
+                           "firmware %3); add --yes to go ahead")
+                .arg(name)
+                .arg(image.size())
+                .arg(m_request.firmwareNumber));
 
     RunState &state = m_core.state();
     if (m_request.bootloader) {
@@ -938,9 +938,9 @@ QCoro::Task<int> CommandRunner::flash()
         if (!m_core.transport().isOpen()) {
             const QString problem = m_core.transport().openProblem();
             consume(problem);
-            co_return fail(ExitCode::NoDevice, problem.isEmpty()
-                                                   ? QStringLiteral("the pedal's port could not be opened")
-                                                   : withoutWindowAdvice(problem));
+            co_return fail(ExitCode::NoDevice,
+                problem.isEmpty() ? QStringLiteral("the pedal's port could not be opened")
+                                  : withoutWindowAdvice(problem));
         }
     } else {
         m_linkHint = QStringLiteral(" A pedal in its bootloader (B2 held at power-up, or a flash that did not "
@@ -957,16 +957,15 @@ QCoro::Task<int> CommandRunner::flash()
     if (!m_core.actions().isEnabled(EditorActions::StartFirmwareUpgrade)) {
         consume(QStringLiteral("Connection to bootloader failed"));
         co_return fail(ExitCode::Refused,
-                       m_request.bootloader
-                           ? QStringLiteral("the bootloader did not answer")
-                           : QStringLiteral("the bootloader did not answer after the pedal was told to enter it "
-                                            "(keep B2 (SAVE) pressed while the command starts)"));
+            m_request.bootloader ? QStringLiteral("the bootloader did not answer")
+                                 : QStringLiteral("the bootloader did not answer after the pedal was told to enter it "
+                                                  "(keep B2 (SAVE) pressed while the command starts)"));
     }
 
     FirmwareFlasher &flasher = m_core.flasher();
     if (!m_request.file.isEmpty()) {
         flasher.setImageLoader([image](const QString &, QString *) { return std::optional<QByteArray>(image); });
-        flasher.selectFirmware(name, m_request.firmwareNumber);
+        flasher.selectNamedFirmware(name, m_request.firmwareNumber);
     } else {
         flasher.selectFirmware(name);
     }
@@ -975,9 +974,9 @@ QCoro::Task<int> CommandRunner::flash()
         = connect(&flasher, &FirmwareFlasher::finished, this, [&completed](bool ok) { completed = ok; });
     const QMetaObject::Connection progressConnection = connect(
         &flasher, &FirmwareFlasher::progress, this, [this](FirmwareFlasher::Phase phase, int value, int maximum) {
-            const QString label = phase == FirmwareFlasher::Phase::Erase   ? QStringLiteral("Erasing")
-                                  : phase == FirmwareFlasher::Phase::Write ? QStringLiteral("Writing")
-                                                                           : QStringLiteral("Verifying");
+            const QString label = phase == FirmwareFlasher::Phase::Erase ? QStringLiteral("Erasing")
+                : phase == FirmwareFlasher::Phase::Write                 ? QStringLiteral("Writing")
+                                                                         : QStringLiteral("Verifying");
             m_console.progress(label, value, maximum);
         });
     co_await flasher.upgrade();
@@ -990,10 +989,10 @@ QCoro::Task<int> CommandRunner::flash()
         consume(flasher.failureText());
         const bool nothingSent = flasher.failedStep() == FirmwareFlasher::Step::Image;
         co_return fail(ExitCode::Refused,
-                       flasher.failureSummary()
-                           + (nothingSent ? QStringLiteral(". Nothing was sent to the pedal.")
-                                          : QStringLiteral(". The pedal stays in its bootloader: run strellx flash "
-                                                           "--bootloader --yes to try again.")));
+            flasher.failureSummary()
+                + (nothingSent ? QStringLiteral(". Nothing was sent to the pedal.")
+                               : QStringLiteral(". The pedal stays in its bootloader: run strellx flash "
+                                                "--bootloader --yes to try again.")));
     }
     if (!completed) {
         const QString reason = lastMessage();

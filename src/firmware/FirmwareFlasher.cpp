@@ -64,10 +64,10 @@ void FirmwareFlasher::selectFirmware(const QString &itemText)
 {
     if (itemText.isEmpty())
         return;
-    selectFirmware(itemText, itemText.right(1).toInt());
+    selectNamedFirmware(itemText, itemText.right(1).toInt());
 }
 
-void FirmwareFlasher::selectFirmware(const QString &name, int number)
+void FirmwareFlasher::selectNamedFirmware(const QString &name, int number)
 {
     m_firmwareResourceName = name;
     m_firmwareNumber = number;

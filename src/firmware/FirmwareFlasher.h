@@ -49,7 +49,7 @@ public:
     // number, logged.
     void selectFirmware(const QString &itemText);
     // An image named otherwise (a file), with the number its record gets.
-    void selectFirmware(const QString &name, int number);
+    void selectNamedFirmware(const QString &name, int number);
     QString firmwareResourceName() const { return m_firmwareResourceName; }
     int firmwareNumber() const { return m_firmwareNumber; }
 

@@ -112,8 +112,8 @@ int main(int argc, char *argv[])
         QStringLiteral("bootloader"), QStringLiteral("Start in the system bootloader."));
     const QCommandLineOption fast(QStringLiteral("fast"), QStringLiteral("Bytes travel in no time; no latency timer."));
     const QCommandLineOption state(QStringLiteral("state"),
-        QStringLiteral("Start from a pedal state saved as JSON (by \"state\" on standard input, or by "
-                       "strellx --sim-state); the other options then change it."),
+        QStringLiteral("Start from a pedal state saved as JSON (by the \"state\" command on standard input, or "
+                       "by strellx); the other options then change it."),
         QStringLiteral("FILE"));
     parser.addOptions({ firmware, effect, latency, fault, bootloader, fast, state });
     parser.process(app);

@@ -2,7 +2,11 @@
 
 #include "Console.h"
 
-CliDialogs::CliDialogs(Console &console, bool yes) : m_console(console), m_yes(yes) {}
+CliDialogs::CliDialogs(Console &console, bool yes)
+    : m_console(console)
+    , m_yes(yes)
+{
+}
 
 void CliDialogs::information(const QString &text)
 {
@@ -14,7 +18,7 @@ UserDialogs::Answer CliDialogs::confirm(const QString &text)
 {
     m_confirmations.append(text);
     m_console.logLine(QStringLiteral("[question] ") + Console::oneLine(text)
-                      + (m_yes ? QStringLiteral(" (yes: --yes)") : QStringLiteral(" (no: --yes not given)")));
+        + (m_yes ? QStringLiteral(" (yes: --yes)") : QStringLiteral(" (no: --yes not given)")));
     return m_yes ? Answer::Yes : Answer::No;
 }
 
@@ -27,7 +31,7 @@ QString CliDialogs::openFile(const QString &title, const QString &filter, const 
 }
 
 QString CliDialogs::saveFile(const QString &title, const QString &filter, const QString &folder,
-                             const QString &suggestedName, const QString &defaultSuffix)
+    const QString &suggestedName, const QString &defaultSuffix)
 {
     Q_UNUSED(title);
     Q_UNUSED(filter);

@@ -19,8 +19,8 @@ public:
     void information(const QString &text) override;
     Answer confirm(const QString &text) override;
     QString openFile(const QString &title, const QString &filter, const QString &folder) override;
-    QString saveFile(const QString &title, const QString &filter, const QString &folder,
-                     const QString &suggestedName, const QString &defaultSuffix) override;
+    QString saveFile(const QString &title, const QString &filter, const QString &folder, const QString &suggestedName,
+        const QString &defaultSuffix) override;
 
     // The path the next open or save dialog answers with.
     void setFileAnswer(const QString &path) { m_fileAnswer = path; }

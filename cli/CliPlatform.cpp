@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 
-CliPlatform::CliPlatform() : m_scratch(QDir::tempPath() + QStringLiteral("/strellx-XXXXXX")) {}
+CliPlatform::CliPlatform()
+    : m_scratch(QDir::tempPath() + QStringLiteral("/strellx-XXXXXX"))
+{
+}
 
 QString CliPlatform::documentsFolder() const
 {

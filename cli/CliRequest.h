@@ -35,14 +35,14 @@ struct CliRequest
     bool verbose = false;
     bool yes = false;
 
-    bool json = false;         // settings
-    quint16 address = 0;       // set: the parameter's address
-    QString value;             // set: as typed
-    QString effect;            // upload: EFFECT; ir load: --effect
-    int bank = -1;             // upload, ir load: 0..2 for FX bank I..III; -1 the current effect
-    QString file;              // preset save/load, ir load, eeprom read, flash
+    bool json = false; // settings
+    quint16 address = 0; // set: the parameter's address
+    QString value; // set: as typed
+    QString effect; // upload: EFFECT; ir load: --effect
+    int bank = -1; // upload, ir load: 0..2 for FX bank I..III; -1 the current effect
+    QString file; // preset save/load, ir load, eeprom read, flash
     QString eepromAddress = QStringLiteral("50");
-    QString firmware;          // flash: the resource ("Firmware_4"), empty for a file
-    int firmwareNumber = 0;    // flash: 1..4
-    bool bootloader = false;   // flash: the pedal is in its bootloader already
+    QString firmware; // flash: the resource ("Firmware_4"), empty for a file
+    int firmwareNumber = 0; // flash: 1..4
+    bool bootloader = false; // flash: the pedal is in its bootloader already
 };

@@ -14,43 +14,42 @@ namespace {
 QCommandLineOption portOption()
 {
     return QCommandLineOption(QStringLiteral("port"),
-                              QStringLiteral("Use the pedal on this serial port (a bridge's /dev/ttyUSBn, or the "
-                                             "pseudo-terminal of strellx-pedal-sim). Repeatable."),
-                              QStringLiteral("PATH"));
+        QStringLiteral("Use the pedal on this serial port (a bridge's /dev/ttyUSBn, or the "
+                       "pseudo-terminal of strellx-pedal-sim). Repeatable."),
+        QStringLiteral("PATH"));
 }
 QCommandLineOption serialOption()
 {
     return QCommandLineOption(QStringLiteral("serial"),
-                              QStringLiteral("Use the bridge with this serial number (see strellx ports)."),
-                              QStringLiteral("NUMBER"));
+        QStringLiteral("Use the bridge with this serial number (see strellx ports)."), QStringLiteral("NUMBER"));
 }
 QCommandLineOption simulateOption()
 {
-    return QCommandLineOption(QStringLiteral("simulate"),
-                              QStringLiteral("Use the simulated pedal inside this program, in simulated time."));
+    return QCommandLineOption(
+        QStringLiteral("simulate"), QStringLiteral("Use the simulated pedal inside this program, in simulated time."));
 }
 QCommandLineOption simStateOption()
 {
     return QCommandLineOption(QStringLiteral("sim-state"),
-                              QStringLiteral("With --simulate: start the simulated pedal from this file when it "
-                                             "exists, and save its state there at the end."),
-                              QStringLiteral("FILE"));
+        QStringLiteral("With --simulate: start the simulated pedal from this file when it "
+                       "exists, and save its state there at the end."),
+        QStringLiteral("FILE"));
 }
 QCommandLineOption quietOption()
 {
-    return QCommandLineOption({QStringLiteral("q"), QStringLiteral("quiet")},
-                              QStringLiteral("No notes and no progress bar; a failure's reason is still printed."));
+    return QCommandLineOption({ QStringLiteral("q"), QStringLiteral("quiet") },
+        QStringLiteral("No notes and no progress bar; a failure's reason is still printed."));
 }
 QCommandLineOption verboseOption()
 {
-    return QCommandLineOption({QStringLiteral("v"), QStringLiteral("verbose")},
-                              QStringLiteral("Print the diagnostic log (the debug console's lines) on standard "
-                                             "error."));
+    return QCommandLineOption({ QStringLiteral("v"), QStringLiteral("verbose") },
+        QStringLiteral("Print the diagnostic log (the debug console's lines) on standard "
+                       "error."));
 }
 QCommandLineOption helpOption()
 {
-    return QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
-                              QStringLiteral("Describe the program, or the command given, and exit."));
+    return QCommandLineOption({ QStringLiteral("h"), QStringLiteral("help") },
+        QStringLiteral("Describe the program, or the command given, and exit."));
 }
 QCommandLineOption versionOption()
 {
@@ -58,9 +57,9 @@ QCommandLineOption versionOption()
 }
 QCommandLineOption yesOption()
 {
-    return QCommandLineOption({QStringLiteral("y"), QStringLiteral("yes")},
-                              QStringLiteral("Go ahead with what this overwrites; without it the command says what "
-                                             "that would be and does nothing."));
+    return QCommandLineOption({ QStringLiteral("y"), QStringLiteral("yes") },
+        QStringLiteral("Go ahead with what this overwrites; without it the command says what "
+                       "that would be and does nothing."));
 }
 QCommandLineOption jsonOption()
 {
@@ -69,42 +68,42 @@ QCommandLineOption jsonOption()
 QCommandLineOption bankOption()
 {
     return QCommandLineOption(QStringLiteral("bank"),
-                              QStringLiteral("Upload into FX bank N (1, 2, 3, or I, II, III) instead of as the "
-                                             "current effect."),
-                              QStringLiteral("N"));
+        QStringLiteral("Upload into FX bank N (1, 2, 3, or I, II, III) instead of as the "
+                       "current effect."),
+        QStringLiteral("N"));
 }
 QCommandLineOption effectOption()
 {
     return QCommandLineOption(QStringLiteral("effect"),
-                              QStringLiteral("The impulse-response effect to merge the WAV file into (default: the "
-                                             "one the pedal holds)."),
-                              QStringLiteral("NAME"));
+        QStringLiteral("The impulse-response effect to merge the WAV file into (default: the "
+                       "one the pedal holds)."),
+        QStringLiteral("NAME"));
 }
 QCommandLineOption addressOption()
 {
     return QCommandLineOption(QStringLiteral("address"),
-                              QStringLiteral("The EEPROM: 50 (the pedal's settings and its current effect) or 51 "
-                                             "(the effects of the FX banks); default 50."),
-                              QStringLiteral("ADDR"));
+        QStringLiteral("The EEPROM: 50 (the pedal's settings and its current effect) or 51 "
+                       "(the effects of the FX banks); default 50."),
+        QStringLiteral("ADDR"));
 }
 QCommandLineOption numberOption()
 {
     return QCommandLineOption(QStringLiteral("number"),
-                              QStringLiteral("With a FILE: the firmware number (1 to 4) recorded beside it, which "
-                                             "the pedal reports afterwards."),
-                              QStringLiteral("N"));
+        QStringLiteral("With a FILE: the firmware number (1 to 4) recorded beside it, which "
+                       "the pedal reports afterwards."),
+        QStringLiteral("N"));
 }
 QCommandLineOption bootloaderOption()
 {
     return QCommandLineOption(QStringLiteral("bootloader"),
-                              QStringLiteral("The pedal is in its bootloader already (B2 held at power-up, or a "
-                                             "flash that did not finish)."));
+        QStringLiteral("The pedal is in its bootloader already (B2 held at power-up, or a "
+                       "flash that did not finish)."));
 }
 
 QList<QCommandLineOption> globalOptions()
 {
-    return {portOption(),  serialOption(),  simulateOption(), simStateOption(),
-            quietOption(), verboseOption(), helpOption(),     versionOption()};
+    return { portOption(), serialOption(), simulateOption(), simStateOption(), quietOption(), verboseOption(),
+        helpOption(), versionOption() };
 }
 
 // --- the commands ------------------------------------------------------
@@ -127,79 +126,80 @@ const QList<CommandSpec> &commands()
 {
     using C = CliRequest::Command;
     static const QList<CommandSpec> list = {
-        {C::Ports, QStringLiteral("ports"), QString(), 0, 0,
-         QStringLiteral("List the attached bridges and the ports given."),
-         QStringLiteral("Lists the attached USB bridges (FTDI, vendor 0403), each port given with --port and, with "
-                        "--simulate, the simulated pedal: serial number and description, one per line. Exits with 3 "
-                        "when there is none."),
-         {}},
-        {C::Identify, QStringLiteral("identify"), QString(), 0, 0,
-         QStringLiteral("Which effect the pedal holds, its version, the firmware."),
-         QStringLiteral("Asks the pedal which effect it holds. Prints the effect's number, name and version and the "
-                        "pedal's firmware version, one \"key: value\" line each."),
-         {}},
-        {C::Settings, QStringLiteral("settings"), QString(), 0, 0,
-         QStringLiteral("The pedal's settings: values, assignments, LEDs, mode, MIDI."),
-         QStringLiteral("Reads the settings of the effect the pedal holds: each parameter's value (as `set` takes "
-                        "it), its assignment to a control of the pedal and its reverse flag, the readback LEDs, the "
-                        "footswitch functions, the mode (preset or FX bank) and the MIDI channel."),
-         {Json}},
-        {C::Set, QStringLiteral("set"), QStringLiteral("ADDRESS VALUE"), 2, 2,
-         QStringLiteral("Change one parameter of the effect the pedal holds."),
-         QStringLiteral("Changes one parameter, as moving its control in the parameter window does; the pedal plays "
-                        "the new value at once (it keeps it when its settings are stored). ADDRESS is the "
-                        "parameter's address in hexadecimal, 0x01F8 or 01F8 (see strellx settings). VALUE is a "
-                        "knob's position 0 to 1023, a switch's or a push button's 0/1 (or off/on), or a selector's "
-                        "position counted from 0 (or its text)."),
-         {}},
-        {C::Upload, QStringLiteral("upload"), QStringLiteral("EFFECT"), 1, 1,
-         QStringLiteral("Upload an effect of the catalogue."),
-         QStringLiteral("Uploads an effect of the catalogue to the pedal, as its current effect or with --bank into "
-                        "an FX bank, and waits for the pedal to confirm it. EFFECT is the effect's name (\"Analog "
-                        "Delay\", any case, _ for a space) or number (see strellx catalogue). This replaces the "
-                        "effect there and its settings: it needs --yes."),
-         {Bank, Yes}},
-        {C::PresetSave, QStringLiteral("preset save"), QStringLiteral("FILE"), 1, 1,
-         QStringLiteral("Save the stored effect's settings to a preset file."),
-         QStringLiteral("Reads the settings of the effect the pedal holds and writes them to a preset file, as "
-                        "\"Save Configuration\" does (.txt is added to a name without it). An existing file is "
-                        "replaced only with --yes."),
-         {Yes}},
-        {C::PresetLoad, QStringLiteral("preset load"), QStringLiteral("FILE"), 1, 1,
-         QStringLiteral("Load a preset file into the stored effect."),
-         QStringLiteral("Sets the values and reverse flags of a preset file on the effect the pedal holds, as "
-                        "\"Load Configuration\" does; the file must have been saved for that effect and version."),
-         {}},
-        {C::IrLoad, QStringLiteral("ir load"), QStringLiteral("WAV"), 1, 1,
-         QStringLiteral("Merge an impulse response into its effect and upload it."),
-         QStringLiteral("Merges the first samples of a WAV file into an impulse-response effect of the catalogue "
-                        "and uploads the result, as \"Load IR\" and \"Upload Selected Effect\" do. This replaces the "
-                        "effect on the pedal: it needs --yes."),
-         {Effect, Bank, Yes}},
-        {C::EepromRead, QStringLiteral("eeprom read"), QStringLiteral("FILE"), 1, 1,
-         QStringLiteral("Write the content of one of the pedal's EEPROMs to a file."),
-         QStringLiteral("Has the pedal send the content of one of its two EEPROMs and writes it to FILE as the debug "
-                        "console shows it: 16,384 lines \"INDEX: XX\". An existing file is replaced only with "
-                        "--yes."),
-         {Address, Yes}},
-        {C::EepromErase, QStringLiteral("eeprom erase"), QString(), 0, 0,
-         QStringLiteral("Erase one of the pedal's EEPROMs."),
-         QStringLiteral("Erases one of the pedal's EEPROMs, then reads it back to check that every byte is FF. "
-                        "Erasing 50 loses the pedal's settings and its current effect, 51 the effects of the FX "
-                        "banks: it needs --yes."),
-         {Address, Yes}},
-        {C::Flash, QStringLiteral("flash"), QStringLiteral("[FIRMWARE_N | FILE]"), 0, 1,
-         QStringLiteral("Write a firmware into the pedal through its bootloader."),
-         QStringLiteral("Brings the pedal into its bootloader (keep B2 (SAVE) pressed while the command starts), "
-                        "writes the firmware, checks it by reading it back and starts it. FIRMWARE_1 to FIRMWARE_4 "
-                        "are the images the editor carries (default FIRMWARE_4); a FILE needs --number. A pedal "
-                        "that is in its bootloader already is flashed with --bootloader. This replaces the pedal's "
-                        "firmware: it needs --yes."),
-         {Number, Bootloader, Yes}},
-        {C::Catalogue, QStringLiteral("catalogue"), QString(), 0, 0,
-         QStringLiteral("List the categories and the effects in them."),
-         QStringLiteral("Lists the effect categories and, under each, the number and name of its effects."),
-         {}},
+        { C::Ports, QStringLiteral("ports"), QString(), 0, 0,
+            QStringLiteral("List the attached bridges and the ports given."),
+            QStringLiteral("Lists the attached USB bridges (FTDI, vendor 0403), each port given with --port and, with "
+                           "--simulate, the simulated pedal: serial number and description, one per line. Exits with 3 "
+                           "when there is none."),
+            {} },
+        { C::Identify, QStringLiteral("identify"), QString(), 0, 0,
+            QStringLiteral("Which effect the pedal holds, its version, the firmware."),
+            QStringLiteral("Asks the pedal which effect it holds. Prints the effect's number, name and version and the "
+                           "pedal's firmware version, one \"key: value\" line each."),
+            {} },
+        { C::Settings, QStringLiteral("settings"), QString(), 0, 0,
+            QStringLiteral("The pedal's settings: values, assignments, LEDs, mode, MIDI."),
+            QStringLiteral("Reads the settings of the effect the pedal holds: each parameter's value (as `set` takes "
+                           "it), its assignment to a control of the pedal and its reverse flag, the readback LEDs, the "
+                           "footswitch functions, the mode (preset or FX bank) and the MIDI channel."),
+            { Json } },
+        { C::Set, QStringLiteral("set"), QStringLiteral("ADDRESS VALUE"), 2, 2,
+            QStringLiteral("Change one parameter of the effect the pedal holds."),
+            QStringLiteral("Changes one parameter, as moving its control in the parameter window does; the pedal plays "
+                           "the new value at once (it keeps it when its settings are stored). ADDRESS is the "
+                           "parameter's address in hexadecimal, 0x01F8 or 01F8 (see strellx settings). VALUE is a "
+                           "knob's position 0 to 1023, a switch's or a push button's 0/1 (or off/on), or a selector's "
+                           "position counted from 0 (or its text)."),
+            {} },
+        { C::Upload, QStringLiteral("upload"), QStringLiteral("EFFECT"), 1, 1,
+            QStringLiteral("Upload an effect of the catalogue."),
+            QStringLiteral("Uploads an effect of the catalogue to the pedal, as its current effect or with --bank into "
+                           "an FX bank, and waits for the pedal to confirm it. EFFECT is the effect's name (\"Analog "
+                           "Delay\", any case, _ for a space) or number (see strellx catalogue). This replaces the "
+                           "effect there and its settings: it needs --yes."),
+            { Bank, Yes } },
+        { C::PresetSave, QStringLiteral("preset save"), QStringLiteral("FILE"), 1, 1,
+            QStringLiteral("Save the stored effect's settings to a preset file."),
+            QStringLiteral("Reads the settings of the effect the pedal holds and writes them to a preset file, as "
+                           "\"Save Configuration\" does (.txt is added to a name without it). An existing file is "
+                           "replaced only with --yes."),
+            { Yes } },
+        { C::PresetLoad, QStringLiteral("preset load"), QStringLiteral("FILE"), 1, 1,
+            QStringLiteral("Load a preset file into the stored effect."),
+            QStringLiteral("Sets the values and reverse flags of a preset file on the effect the pedal holds, as "
+                           "\"Load Configuration\" does; the file must have been saved for that effect and version."),
+            {} },
+        { C::IrLoad, QStringLiteral("ir load"), QStringLiteral("WAV"), 1, 1,
+            QStringLiteral("Merge an impulse response into its effect and upload it."),
+            QStringLiteral(
+                "Merges the first samples of a WAV file into an impulse-response effect of the catalogue "
+                "and uploads the result, as \"Load IR\" and \"Upload Selected Effect\" do. This replaces the "
+                "effect on the pedal: it needs --yes."),
+            { Effect, Bank, Yes } },
+        { C::EepromRead, QStringLiteral("eeprom read"), QStringLiteral("FILE"), 1, 1,
+            QStringLiteral("Write the content of one of the pedal's EEPROMs to a file."),
+            QStringLiteral(
+                "Has the pedal send the content of one of its two EEPROMs and writes it to FILE as the debug "
+                "console shows it: 16,384 lines \"INDEX: XX\". An existing file is replaced only with "
+                "--yes."),
+            { Address, Yes } },
+        { C::EepromErase, QStringLiteral("eeprom erase"), QString(), 0, 0,
+            QStringLiteral("Erase one of the pedal's EEPROMs."),
+            QStringLiteral("Erases one of the pedal's EEPROMs, then reads it back to check that every byte is FF. "
+                           "Erasing 50 loses the pedal's settings and its current effect, 51 the effects of the FX "
+                           "banks: it needs --yes."),
+            { Address, Yes } },
+        { C::Flash, QStringLiteral("flash"), QStringLiteral("[FIRMWARE_N | FILE]"), 0, 1,
+            QStringLiteral("Write a firmware into the pedal through its bootloader."),
+            QStringLiteral("Brings the pedal into its bootloader (keep B2 (SAVE) pressed while the command starts), "
+                           "writes the firmware, checks it by reading it back and starts it. FIRMWARE_1 to FIRMWARE_4 "
+                           "are the images the editor carries (default FIRMWARE_4); a FILE needs --number. A pedal "
+                           "that is in its bootloader already is flashed with --bootloader. This replaces the pedal's "
+                           "firmware: it needs --yes."),
+            { Number, Bootloader, Yes } },
+        { C::Catalogue, QStringLiteral("catalogue"), QString(), 0, 0,
+            QStringLiteral("List the categories and the effects in them."),
+            QStringLiteral("Lists the effect categories and, under each, the number and name of its effects."), {} },
     };
     return list;
 }
@@ -291,7 +291,7 @@ CommandLine::Outcome printed(const QString &text)
 std::optional<int> parseBank(const QString &text)
 {
     const QString t = text.trimmed().toUpper();
-    const QStringList roman = {QStringLiteral("I"), QStringLiteral("II"), QStringLiteral("III")};
+    const QStringList roman = { QStringLiteral("I"), QStringLiteral("II"), QStringLiteral("III") };
     if (roman.contains(t))
         return int(roman.indexOf(t));
     bool ok = false;
@@ -356,7 +356,7 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments)
     QCommandLineParser any;
     any.setOptionsAfterPositionalArgumentsMode(anywhere());
     any.addOptions(globalOptions());
-    for (OptionKey key : {Yes, Json, Bank, Effect, Address, Number, Bootloader})
+    for (OptionKey key : { Yes, Json, Bank, Effect, Address, Number, Bootloader })
         any.addOption(optionFor(key));
     if (!any.parse(arguments))
         return usageError(any.errorText() + QStringLiteral(" See %1 --help.").arg(program()));
@@ -369,8 +369,8 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments)
         words.removeFirst();
         if (words.isEmpty())
             return printed(mainHelp());
-        const QString name = isGroup(words.first()) && words.size() > 1 ? words.mid(0, 2).join(QLatin1Char(' '))
-                                                                        : words.first();
+        const QString name
+            = isGroup(words.first()) && words.size() > 1 ? words.mid(0, 2).join(QLatin1Char(' ')) : words.first();
         const QString text = commandHelp(name);
         if (text.isEmpty())
             return usageError(QStringLiteral("unknown command \"%1\". See %2 --help.").arg(name, program()));
@@ -386,15 +386,14 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments)
     if (isGroup(name)) {
         if (words.isEmpty()) {
             if (help)
-                return printed(commandHelp(name + QStringLiteral(" ") + (name == QLatin1String("eeprom")
-                                                                               ? QStringLiteral("read")
-                                                                               : QStringLiteral("load"))));
+                return printed(commandHelp(name + QStringLiteral(" ")
+                    + (name == QLatin1String("eeprom") ? QStringLiteral("read") : QStringLiteral("load"))));
             return usageError(QStringLiteral("\"%1\" needs an action: %2. See %3 --help.")
                                   .arg(name,
-                                       name == QLatin1String("preset") ? QStringLiteral("save FILE or load FILE")
-                                       : name == QLatin1String("ir")   ? QStringLiteral("load WAV")
-                                                                       : QStringLiteral("read FILE or erase"),
-                                       program()));
+                                      name == QLatin1String("preset")   ? QStringLiteral("save FILE or load FILE")
+                                          : name == QLatin1String("ir") ? QStringLiteral("load WAV")
+                                                                        : QStringLiteral("read FILE or erase"),
+                                      program()));
         }
         name += QLatin1Char(' ') + words.takeFirst();
     }
@@ -412,13 +411,13 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments)
         own.addOption(optionFor(key));
     if (!own.parse(arguments))
         return usageError(QStringLiteral("%1: ").arg(name) + own.errorText()
-                          + QStringLiteral(" See %1 %2 --help.").arg(program(), name));
+            + QStringLiteral(" See %1 %2 --help.").arg(program(), name));
     if (words.size() < spec->minArguments || words.size() > spec->maxArguments) {
         return usageError(QStringLiteral("%1 takes %2. See %3 %1 --help.")
                               .arg(name,
-                                   spec->arguments.isEmpty() ? QStringLiteral("no arguments")
-                                                             : QStringLiteral("the arguments ") + spec->arguments,
-                                   program()));
+                                  spec->arguments.isEmpty() ? QStringLiteral("no arguments")
+                                                            : QStringLiteral("the arguments ") + spec->arguments,
+                                  program()));
     }
 
     CliRequest r;
@@ -452,8 +451,8 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments)
         if (r.eepromAddress.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
             r.eepromAddress = r.eepromAddress.mid(2);
         if (r.eepromAddress != QLatin1String("50") && r.eepromAddress != QLatin1String("51"))
-            return usageError(QStringLiteral("--address takes 50 or 51, not \"%1\"")
-                                  .arg(own.value(QStringLiteral("address"))));
+            return usageError(
+                QStringLiteral("--address takes 50 or 51, not \"%1\"").arg(own.value(QStringLiteral("address"))));
     }
     if (spec->options.contains(Effect))
         r.effect = own.value(QStringLiteral("effect"));
@@ -480,15 +479,15 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments)
         r.file = words.at(0);
         break;
     case CliRequest::Command::Flash: {
-        static const QRegularExpression resource(QStringLiteral("^firmware_?([1-4])$"),
-                                                 QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression resource(
+            QStringLiteral("^firmware_?([1-4])$"), QRegularExpression::CaseInsensitiveOption);
         const QString what = words.value(0, QStringLiteral("FIRMWARE_4"));
         const QRegularExpressionMatch match = resource.match(what);
         const bool numberGiven = own.isSet(QStringLiteral("number"));
         if (match.hasMatch()) {
             if (numberGiven)
-                return usageError(QStringLiteral("--number goes with a firmware FILE; %1 is number %2")
-                                      .arg(what, match.captured(1)));
+                return usageError(
+                    QStringLiteral("--number goes with a firmware FILE; %1 is number %2").arg(what, match.captured(1)));
             r.firmwareNumber = match.captured(1).toInt();
             r.firmware = QStringLiteral("Firmware_%1").arg(r.firmwareNumber);
         } else {
@@ -499,8 +498,8 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments)
                 return usageError(QStringLiteral("a firmware FILE needs --number N (1 to 4): the number the pedal "
                                                  "reports afterwards"));
             if (!ok || r.firmwareNumber < 1 || r.firmwareNumber > 4)
-                return usageError(QStringLiteral("--number takes 1 to 4, not \"%1\"")
-                                      .arg(own.value(QStringLiteral("number"))));
+                return usageError(
+                    QStringLiteral("--number takes 1 to 4, not \"%1\"").arg(own.value(QStringLiteral("number"))));
         }
         break;
     }

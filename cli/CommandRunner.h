@@ -24,8 +24,8 @@ class CommandRunner : public QObject
 {
     Q_OBJECT
 public:
-    CommandRunner(EditorCore &core, CliDialogs &dialogs, Console &console, const CliRequest &request,
-                  QObject *parent = nullptr);
+    CommandRunner(
+        EditorCore &core, CliDialogs &dialogs, Console &console, const CliRequest &request, QObject *parent = nullptr);
 
     // The core's state at the start of a run, without the editor's settings
     // folder, run log or version check.

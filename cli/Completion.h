@@ -21,17 +21,21 @@ public:
             return;
         m_finished = true;
         if (const std::coroutine_handle<> handle = std::exchange(m_handle, nullptr))
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
     }
     bool isFinished() const { return m_finished; }
 
     class Awaiter
     {
     public:
-        explicit Awaiter(Completion &completion) : m_completion(completion) {}
+        explicit Awaiter(Completion &completion)
+            : m_completion(completion)
+        {
+        }
         bool await_ready() const noexcept { return m_completion.m_finished; }
         void await_suspend(std::coroutine_handle<> handle) noexcept { m_completion.m_handle = handle; }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
 
     private:
         Completion &m_completion;

@@ -18,7 +18,9 @@ QByteArray local(const QString &text)
 } // namespace
 
 Console::Console(bool quiet, bool verbose)
-    : m_quiet(quiet), m_verbose(verbose), m_barAllowed(!quiet && ::isatty(STDERR_FILENO))
+    : m_quiet(quiet)
+    , m_verbose(verbose)
+    , m_barAllowed(!quiet && ::isatty(STDERR_FILENO))
 {
 }
 

@@ -26,7 +26,7 @@ EffectIndex::EffectIndex()
     for (int c = 0; c < categories.size(); ++c) {
         const QStringList names = resourceLines(Catalogue::categoryResourceName(c));
         for (int row = 0; row < names.size(); ++row)
-            m_entries.append({int(m_effectList.indexOf(names.at(row))), names.at(row), c, row});
+            m_entries.append({ int(m_effectList.indexOf(names.at(row))), names.at(row), c, row });
     }
 }
 
@@ -40,7 +40,7 @@ std::optional<EffectIndex::Entry> EffectIndex::find(const QString &nameOrNumber)
     bool isNumber = false;
     const QString text = nameOrNumber.trimmed();
     const int number = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toInt(&isNumber, 16)
-                                                                                   : text.toInt(&isNumber, 10);
+                                                                                 : text.toInt(&isNumber, 10);
     for (const Entry &entry : m_entries) {
         if (isNumber ? entry.number == number : normalised(entry.name) == normalised(nameOrNumber))
             return entry;

@@ -8,10 +8,10 @@
 namespace {
 
 void add(QList<PedalChoice::Candidate> &list, PedalChoice::Candidate::Kind kind, UsbBackend &backend,
-         const QString &path = QString())
+    const QString &path = QString())
 {
     for (const UsbDeviceInfo &info : backend.devices())
-        list.append({kind, info.serialNumber, info.description, path});
+        list.append({ kind, info.serialNumber, info.description, path });
 }
 
 } // namespace
@@ -28,7 +28,7 @@ QList<PedalChoice::Candidate> PedalChoice::candidates(const CliRequest &request,
         add(list, Candidate::Kind::Port, port, path);
     }
     if (request.simulate)
-        list.append({Candidate::Kind::Simulator, SimulatedBackend::SerialNumber, SimulatedBackend::Description, {}});
+        list.append({ Candidate::Kind::Simulator, SimulatedBackend::SerialNumber, SimulatedBackend::Description, {} });
     if (!request.serial.isEmpty()) {
         QList<Candidate> chosen;
         for (const Candidate &c : std::as_const(list)) {

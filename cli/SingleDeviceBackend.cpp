@@ -1,7 +1,8 @@
 #include "SingleDeviceBackend.h"
 
 SingleDeviceBackend::SingleDeviceBackend(std::shared_ptr<UsbBackend> source, const QByteArray &serialNumber)
-    : m_source(std::move(source)), m_serialNumber(serialNumber)
+    : m_source(std::move(source))
+    , m_serialNumber(serialNumber)
 {
 }
 

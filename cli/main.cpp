@@ -94,7 +94,11 @@ bool saveSimState(const QString &path, SimulatedBackend &sim, QString *error)
 class Run : public QObject
 {
 public:
-    Run(CommandRunner &runner, std::function<void()> finish) : m_runner(runner), m_finish(std::move(finish)) {}
+    Run(CommandRunner &runner, std::function<void()> finish)
+        : m_runner(runner)
+        , m_finish(std::move(finish))
+    {
+    }
     void start()
     {
         QTimer::singleShot(0, this, [this] { m_task = runAndQuit(); });
@@ -120,10 +124,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("strellx"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                                .arg(STRELLX_VERSION_MAJOR)
-                                                .arg(STRELLX_VERSION_MINOR)
-                                                .arg(STRELLX_VERSION_PATCH));
+    QCoreApplication::setApplicationVersion(
+        QStringLiteral("%1.%2.%3").arg(STRELLX_VERSION_MAJOR).arg(STRELLX_VERSION_MINOR).arg(STRELLX_VERSION_PATCH));
     // The diagnostic log reaches the terminal through --verbose only.
     QLoggingCategory::setFilterRules(QStringLiteral("strellx.*.debug=false"));
 
@@ -185,7 +187,7 @@ int main(int argc, char *argv[])
     options.checkVersionAtStart = false;
     int exitCode = ExitCode::Refused;
     {
-        EditorCore core(*clock, dialogs, platform, {backend}, options);
+        EditorCore core(*clock, dialogs, platform, { backend }, options);
         CommandRunner runner(core, dialogs, console, request);
         runner.prepareCore();
         Run run(runner, [&core, simulatedTime] {
@@ -202,8 +204,8 @@ int main(int argc, char *argv[])
         simulatedTime->advanceUs(SimSettleUs);
         QString error;
         if (!saveSimState(request.simState, *sim, &error)) {
-            console.failure(QStringLiteral("cannot save the simulated pedal's state in %1: %2")
-                                .arg(request.simState, error));
+            console.failure(
+                QStringLiteral("cannot save the simulated pedal's state in %1: %2").arg(request.simState, error));
             if (exitCode == ExitCode::Ok)
                 exitCode = ExitCode::Usage;
         }

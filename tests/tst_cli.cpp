@@ -33,7 +33,7 @@ Q_DECLARE_METATYPE(TestPedal::Kind)
 namespace {
 
 constexpr int DualOscSynth = 17; // 9 knobs, 5 switches, 2 selectors, 1 readback
-constexpr int AnalogDelay = 5;   // 4 knobs, a push button, a selector, 1 readback
+constexpr int AnalogDelay = 5; // 4 knobs, a push button, a selector, 1 readback
 
 QString hex4(int value)
 {
@@ -110,7 +110,7 @@ QJsonObject dualOscWithSettings(QList<quint16> &addresses, QList<int> &values)
     }
     state.insert(QStringLiteral("assignments"), assignments);
     state.insert(QStringLiteral("reverse"), reverse);
-    state.insert(QStringLiteral("leds"), QJsonArray{2, 255, 255, 255});
+    state.insert(QStringLiteral("leds"), QJsonArray { 2, 255, 255, 255 });
     state.insert(QStringLiteral("bypassAssignment"), 8);
     state.insert(QStringLiteral("presetAssignment"), 9);
     state.insert(QStringLiteral("midiChannel"), 5);
@@ -135,7 +135,7 @@ QJsonObject analogDelayWithSettings(const QList<int> &knobs, bool feedbackRevers
     }
     state.insert(QStringLiteral("assignments"), assignments);
     state.insert(QStringLiteral("reverse"), reverse);
-    state.insert(QStringLiteral("leds"), QJsonArray{3, 255, 255, 255});
+    state.insert(QStringLiteral("leds"), QJsonArray { 3, 255, 255, 255 });
     return state;
 }
 
@@ -180,7 +180,8 @@ QByteArray linkWrites(int parameters)
 // Link does, ready for the test to drive.
 struct EditorOnPedal
 {
-    explicit EditorOnPedal(const QJsonObject &state) : sim(std::make_shared<SimulatedBackend>(fixture.clock))
+    explicit EditorOnPedal(const QJsonObject &state)
+        : sim(std::make_shared<SimulatedBackend>(fixture.clock))
     {
         QString error;
         restored = sim->restoreState(state, &error);
@@ -260,13 +261,13 @@ void TestCli::identify_data()
     QTest::addColumn<QJsonObject>("pedal");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("in-process") << Kind::InProcess << holding(DualOscSynth)
-                                << QStringList{"effect: 17", "name: Dual Osc Synth", "version: 5", "firmware: 4"};
+                                << QStringList { "effect: 17", "name: Dual Osc Synth", "version: 5", "firmware: 4" };
     QTest::newRow("pseudo-terminal") << Kind::PseudoTerminal << holding(AnalogDelay)
-                                     << QStringList{"effect: 5", "name: Analog Delay", "version: 1", "firmware: 4"};
+                                     << QStringList { "effect: 5", "name: Analog Delay", "version: 1", "firmware: 4" };
     QTest::newRow("no effect") << Kind::InProcess << pedalState([](SimulatedPedal &) {})
-                               << QStringList{"effect: none", "firmware: 4"};
+                               << QStringList { "effect: none", "firmware: 4" };
     QTest::newRow("old firmware") << Kind::InProcess << holding(AnalogDelay, nullptr, 3)
-                                  << QStringList{"effect: 5", "name: Analog Delay", "version: 1", "firmware: 3"};
+                                  << QStringList { "effect: 5", "name: Analog Delay", "version: 1", "firmware: 3" };
 }
 
 void TestCli::identify()
@@ -277,7 +278,7 @@ void TestCli::identify()
     TestPedal sim(kind, pedal);
     QVERIFY2(sim.isReady(), qPrintable(sim.error()));
 
-    const CliRun run = sim.run({QStringLiteral("identify")});
+    const CliRun run = sim.run({ QStringLiteral("identify") });
     QVERIFY2(run.exitCode == 0, run.describe());
     QCOMPARE(run.outLines(), expected);
     // The question, then the settings of an effect the editor knows.
@@ -300,7 +301,7 @@ void TestCli::settingsAsJson()
     TestPedal sim(kind, dualOscWithSettings(addresses, values));
     QVERIFY2(sim.isReady(), qPrintable(sim.error()));
 
-    const CliRun run = sim.run({QStringLiteral("settings"), QStringLiteral("--json")});
+    const CliRun run = sim.run({ QStringLiteral("settings"), QStringLiteral("--json") });
     QVERIFY2(run.exitCode == 0, run.describe());
     QJsonParseError parseError;
     const QJsonObject json = QJsonDocument::fromJson(run.out, &parseError).object();
@@ -349,7 +350,7 @@ void TestCli::settingsAsJson()
     QCOMPARE(readbacks.size(), 1);
     QCOMPARE(readbacks.at(0).toObject().value("name").toString(), QStringLiteral("LFO"));
     QCOMPARE(readbacks.at(0).toObject().value("led").toString(),
-             ParameterModel::LedItems.at(state.value("leds").toArray().at(0).toInt()));
+        ParameterModel::LedItems.at(state.value("leds").toArray().at(0).toInt()));
     // Reading changes nothing: the question and the settings request only.
     QCOMPARE(sim.lastRunWrites(), linkWrites(16));
 }
@@ -359,18 +360,18 @@ void TestCli::settingsAsText()
     QList<quint16> addresses;
     QList<int> values;
     TestPedal sim(Kind::InProcess, dualOscWithSettings(addresses, values));
-    const CliRun run = sim.run({QStringLiteral("settings")});
+    const CliRun run = sim.run({ QStringLiteral("settings") });
     QVERIFY2(run.exitCode == 0, run.describe());
     const QStringList lines = run.outLines();
-    QCOMPARE(lines.mid(0, 7), (QStringList{"effect: 17 Dual Osc Synth v5", "firmware: 4", "mode: preset 0",
-                                           "MIDI channel: 5", "bypass: FS", "preset change: FL",
-                                           "ADDR  KIND      VALUE            ASSIGN  REVERSE  NAME"}));
-    QCOMPARE(lines.at(7), QStringLiteral("%1  knob      37               KI      on       Osc 1 Level")
-                              .arg(hex4(addresses.at(0))));
-    QCOMPARE(lines.at(16), QStringLiteral("%1  switch    1 (ON)           B1      off      Pitch Hold")
-                               .arg(hex4(addresses.at(9))));
-    QCOMPARE(lines.at(21), QStringLiteral("%1  selector  3 (IV)           --      off      Sine Range")
-                               .arg(hex4(addresses.at(14))));
+    QCOMPARE(lines.mid(0, 7),
+        (QStringList { "effect: 17 Dual Osc Synth v5", "firmware: 4", "mode: preset 0", "MIDI channel: 5", "bypass: FS",
+            "preset change: FL", "ADDR  KIND      VALUE            ASSIGN  REVERSE  NAME" }));
+    QCOMPARE(lines.at(7),
+        QStringLiteral("%1  knob      37               KI      on       Osc 1 Level").arg(hex4(addresses.at(0))));
+    QCOMPARE(lines.at(16),
+        QStringLiteral("%1  switch    1 (ON)           B1      off      Pitch Hold").arg(hex4(addresses.at(9))));
+    QCOMPARE(lines.at(21),
+        QStringLiteral("%1  selector  3 (IV)           --      off      Sine Range").arg(hex4(addresses.at(14))));
     QCOMPARE(lines.last(), QStringLiteral("readback LFO LED: RED"));
 }
 
@@ -387,10 +388,9 @@ void TestCli::set_data()
     QTest::newRow("knob at its top") << Kind::InProcess << DualOscSynth << 8 << "1023" << 1023 << "Dry Level: 1023";
     QTest::newRow("switch on") << Kind::InProcess << DualOscSynth << 9 << "on" << 1024 << "Pitch Hold: 1";
     QTest::newRow("switch by its text") << Kind::InProcess << DualOscSynth << 11 << "ON" << 1024 << "Sync: 1";
-    QTest::newRow("selector by position") << Kind::InProcess << DualOscSynth << 15 << "4" << 4 * 204
-                                          << "PWM Range: 4";
-    QTest::newRow("selector by its text") << Kind::InProcess << DualOscSynth << 14 << "III" << 2 * 204
-                                          << "Sine Range: 2";
+    QTest::newRow("selector by position") << Kind::InProcess << DualOscSynth << 15 << "4" << 4 * 204 << "PWM Range: 4";
+    QTest::newRow("selector by its text")
+        << Kind::InProcess << DualOscSynth << 14 << "III" << 2 * 204 << "Sine Range: 2";
     QTest::newRow("push button") << Kind::InProcess << AnalogDelay << 4 << "1" << 1024 << "Tap: 1";
     QTest::newRow("knob, pseudo-terminal") << Kind::PseudoTerminal << AnalogDelay << 2 << "42" << 42 << "Mix: 42";
 }
@@ -410,13 +410,13 @@ void TestCli::set()
 
     // Hexadecimal addresses with and without 0x, values as typed.
     const QString typedAddress = parameter % 2 ? QStringLiteral("0x") + hex4(address) : hex4(address);
-    const CliRun run = sim.run({QStringLiteral("set"), typedAddress, value});
+    const CliRun run = sim.run({ QStringLiteral("set"), typedAddress, value });
     QVERIFY2(run.exitCode == 0, run.describe());
-    QCOMPARE(run.outLines(), QStringList{hex4(address) + QLatin1Char(' ') + printed});
+    QCOMPARE(run.outLines(), QStringList { hex4(address) + QLatin1Char(' ') + printed });
 
     const int parameters = effect == DualOscSynth ? 16 : 6;
     QCOMPARE(sim.lastRunWrites().toHex(),
-             (linkWrites(parameters) + PedalCommands::parameter(address, quint32(sent)).bytes).toHex());
+        (linkWrites(parameters) + PedalCommands::parameter(address, quint32(sent)).bytes).toHex());
     const QJsonObject state = sim.state();
     QCOMPARE(state.value("parameterFields").toArray().at(parameter).toInteger(), qint64(sent) * 8192);
 }
@@ -432,18 +432,18 @@ void TestCli::upload_data()
     QTest::addColumn<QString>("printed");
 
     const QString chorus = QStringLiteral("Liquid Chorus");
-    QTest::newRow("current effect") << Kind::InProcess << QStringList{"upload", "liquid_chorus", "--yes"} << chorus
+    QTest::newRow("current effect") << Kind::InProcess << QStringList { "upload", "liquid_chorus", "--yes" } << chorus
                                     << -1 << "uploaded Liquid Chorus as the current effect";
-    QTest::newRow("bank II") << Kind::InProcess << QStringList{"upload", "31", "--bank", "II", "-y"} << chorus << 1
+    QTest::newRow("bank II") << Kind::InProcess << QStringList { "upload", "31", "--bank", "II", "-y" } << chorus << 1
                              << "uploaded Liquid Chorus into FX bank II";
-    QTest::newRow("bank III by number") << Kind::InProcess << QStringList{"upload", "0x11", "--bank=3", "-y"}
+    QTest::newRow("bank III by number") << Kind::InProcess << QStringList { "upload", "0x11", "--bank=3", "-y" }
                                         << "Dual Osc Synth" << 2 << "uploaded Dual Osc Synth into FX bank III";
     QTest::newRow("current effect, pseudo-terminal")
-        << Kind::PseudoTerminal << QStringList{"upload", "Liquid Chorus", "--yes"} << chorus << -1
+        << Kind::PseudoTerminal << QStringList { "upload", "Liquid Chorus", "--yes" } << chorus << -1
         << "uploaded Liquid Chorus as the current effect";
-    QTest::newRow("bank II, pseudo-terminal") << Kind::PseudoTerminal
-                                              << QStringList{"upload", "Liquid Chorus", "--bank", "2", "--yes"}
-                                              << chorus << 1 << "uploaded Liquid Chorus into FX bank II";
+    QTest::newRow("bank II, pseudo-terminal")
+        << Kind::PseudoTerminal << QStringList { "upload", "Liquid Chorus", "--bank", "2", "--yes" } << chorus << 1
+        << "uploaded Liquid Chorus into FX bank II";
 }
 
 void TestCli::upload()
@@ -458,7 +458,7 @@ void TestCli::upload()
 
     const CliRun run = sim.run(arguments);
     QVERIFY2(run.exitCode == 0, run.describe());
-    QCOMPARE(run.outLines(), QStringList{printed});
+    QCOMPARE(run.outLines(), QStringList { printed });
 
     // The bypass, then the image with its destination, in one write each.
     const std::optional<PedalCommand> image
@@ -486,16 +486,16 @@ void TestCli::presetSaveThenLoad_data()
 void TestCli::presetSaveThenLoad()
 {
     QFETCH(Kind, kind);
-    const QList<int> saved = {300, 500, 700, 900};
+    const QList<int> saved = { 300, 500, 700, 900 };
     const QJsonObject before = analogDelayWithSettings(saved, true);
 
     // Save: the file the editor writes for the same pedal, byte for byte.
     TestPedal first(kind, before);
     QVERIFY2(first.isReady(), qPrintable(first.error()));
     const QString file = first.folder() + QStringLiteral("/delay");
-    const CliRun save = first.run({QStringLiteral("preset"), QStringLiteral("save"), file});
+    const CliRun save = first.run({ QStringLiteral("preset"), QStringLiteral("save"), file });
     QVERIFY2(save.exitCode == 0, save.describe());
-    QCOMPARE(save.outLines(), QStringList{file + QStringLiteral(".txt")});
+    QCOMPARE(save.outLines(), QStringList { file + QStringLiteral(".txt") });
     const QByteArray content = readFile(file + QStringLiteral(".txt"));
     {
         EditorOnPedal editor(before);
@@ -506,23 +506,24 @@ void TestCli::presetSaveThenLoad()
         QVERIFY(editor.fixture.settle());
         QCOMPARE(content, readFile(editorFile));
     }
-    QVERIFY(content.startsWith("\xEF\xBB\xBF" "0005\r01\r06\r"));
+    QVERIFY(content.startsWith("\xEF\xBB\xBF"
+                               "0005\r01\r06\r"));
     QVERIFY(content.contains(QByteArray::number(300 << 13, 16).toUpper().rightJustified(8, '0') + "\r"));
 
     // A second save to the same file needs --yes.
-    const CliRun again = first.run({QStringLiteral("preset"), QStringLiteral("save"), file});
+    const CliRun again = first.run({ QStringLiteral("preset"), QStringLiteral("save"), file });
     QCOMPARE(again.exitCode, 2);
     QVERIFY2(again.err.contains("exists; add --yes to replace it"), again.describe());
     QVERIFY(first.lastRunWrites().isEmpty());
 
     // Load, on a pedal whose settings have moved since: the messages the
     // editor sends for the same file, in the same order.
-    const QJsonObject moved = analogDelayWithSettings({10, 500, 20, 900}, false);
+    const QJsonObject moved = analogDelayWithSettings({ 10, 500, 20, 900 }, false);
     TestPedal second(kind, moved);
     QVERIFY2(second.isReady(), qPrintable(second.error()));
-    const CliRun load = second.run({QStringLiteral("preset"), QStringLiteral("load"), file + QStringLiteral(".txt")});
+    const CliRun load = second.run({ QStringLiteral("preset"), QStringLiteral("load"), file + QStringLiteral(".txt") });
     QVERIFY2(load.exitCode == 0, load.describe());
-    QCOMPARE(load.outLines(), QStringList{QStringLiteral("loaded %1.txt into Analog Delay").arg(file)});
+    QCOMPARE(load.outLines(), QStringList { QStringLiteral("loaded %1.txt into Analog Delay").arg(file) });
     QByteArray editorWrites;
     {
         EditorOnPedal editor(moved);
@@ -538,9 +539,9 @@ void TestCli::presetSaveThenLoad()
     QList<quint16> addresses;
     holding(AnalogDelay, &addresses);
     QCOMPARE(second.lastRunWrites().toHex(),
-             (linkWrites(6) + PedalCommands::parameter(addresses.at(0), 300).bytes
-              + PedalCommands::parameter(addresses.at(2), 700).bytes + PedalCommands::reverse(1, true).bytes)
-                 .toHex());
+        (linkWrites(6) + PedalCommands::parameter(addresses.at(0), 300).bytes
+            + PedalCommands::parameter(addresses.at(2), 700).bytes + PedalCommands::reverse(1, true).bytes)
+            .toHex());
     const QJsonArray fields = second.state().value("parameterFields").toArray();
     for (int i = 0; i < 4; ++i)
         QCOMPARE(fields.at(i).toInteger(), qint64(saved.at(i)) << 13);
@@ -561,10 +562,10 @@ void TestCli::impulseResponse()
     const QString wav = sim.folder() + QStringLiteral("/cabinet.wav");
     QVERIFY(writeFile(wav, wav24(1000)));
 
-    const CliRun run = sim.run({QStringLiteral("ir"), QStringLiteral("load"), wav, QStringLiteral("--effect"),
-                                QStringLiteral("basic ir loader"), QStringLiteral("--yes")});
+    const CliRun run = sim.run({ QStringLiteral("ir"), QStringLiteral("load"), wav, QStringLiteral("--effect"),
+        QStringLiteral("basic ir loader"), QStringLiteral("--yes") });
     QVERIFY2(run.exitCode == 0, run.describe());
-    QCOMPARE(run.outLines(), QStringList{"uploaded Basic IR Loader as the current effect"});
+    QCOMPARE(run.outLines(), QStringList { "uploaded Basic IR Loader as the current effect" });
     // The file's data is told as the editor's box tells it.
     QVERIFY2(run.err.contains("Bits per sample: 24"), run.describe());
 
@@ -580,7 +581,7 @@ void TestCli::impulseResponse()
     const QByteArray image = QByteArray::fromHex(merged.text.toLatin1());
     QVERIFY(image != catalogueImage(QStringLiteral("Basic IR Loader")));
     QCOMPARE(sim.lastRunWrites().toHex(),
-             (linkWrites(6) + QByteArray::fromHex("0D01") + PedalCommands::upload(image)->bytes).toHex());
+        (linkWrites(6) + QByteArray::fromHex("0D01") + PedalCommands::upload(image)->bytes).toHex());
     QCOMPARE(storedImage(sim.state(), 0), PedalCommands::upload(image)->bytes);
 }
 
@@ -597,19 +598,26 @@ void TestCli::flash()
     TestPedal sim(kind, holding(AnalogDelay, nullptr, 3));
     QVERIFY2(sim.isReady(), qPrintable(sim.error()));
 
-    const CliRun run = sim.run({QStringLiteral("flash"), QStringLiteral("FIRMWARE_4"), QStringLiteral("--yes")});
+    const CliRun run = sim.run({ QStringLiteral("flash"), QStringLiteral("FIRMWARE_4"), QStringLiteral("--yes") });
     QVERIFY2(run.exitCode == 0, run.describe());
     QCOMPARE(run.outLines(),
-             QStringList{"flashed Firmware_4 (41356 bytes) and verified it; the pedal starts firmware 4"});
+        QStringList { "flashed Firmware_4 (41356 bytes) and verified it; the pedal starts firmware 4" });
 
     // Route A: the link, bypass, the command that restarts the pedal into its
     // bootloader, 7F at even parity; the global erase; at the end Go to the
     // start of flash.
     const QByteArray writes = sim.lastRunWrites();
     // (An older firmware is not asked for its settings.)
-    QVERIFY2(writes.startsWith(QByteArray::fromHex("0600" "0D01" "4455389744503414" "7F" "43BC" "FF00")),
-             writes.left(32).toHex().constData());
-    QVERIFY2(writes.endsWith(QByteArray::fromHex("21DE" "0800000008")), writes.right(16).toHex().constData());
+    QVERIFY2(writes.startsWith(QByteArray::fromHex("0600"
+                                                   "0D01"
+                                                   "4455389744503414"
+                                                   "7F"
+                                                   "43BC"
+                                                   "FF00")),
+        writes.left(32).toHex().constData());
+    QVERIFY2(writes.endsWith(QByteArray::fromHex("21DE"
+                                                 "0800000008")),
+        writes.right(16).toHex().constData());
 
     // The pedal restarts with the new firmware and reports it.
     const QJsonObject state
@@ -622,7 +630,7 @@ void TestCli::flash()
     QCOMPARE(bootloaderFigure(state, "firmwareRecord"), 4);
     QCOMPARE(bootloaderFigure(state, "goCommands"), 1);
     if (kind == Kind::PseudoTerminal) {
-        const CliRun identify = sim.run({QStringLiteral("identify")});
+        const CliRun identify = sim.run({ QStringLiteral("identify") });
         QVERIFY2(identify.outLines().contains("firmware: 4"), identify.describe());
     }
 }
@@ -638,18 +646,18 @@ void TestCli::flashWithRefusedChunk()
     // The bootloader refuses the fifth data frame: chunk 4.
     QJsonObject pedal = holding(AnalogDelay, nullptr, 3);
     QJsonObject bootloader = pedal.value("bootloader").toObject();
-    bootloader.insert("nackFaults", QJsonArray{QJsonObject{{"frame", "write-data"}, {"occurrence", 5}}});
+    bootloader.insert("nackFaults", QJsonArray { QJsonObject { { "frame", "write-data" }, { "occurrence", 5 } } });
     pedal.insert("bootloader", bootloader);
     TestPedal sim(kind, pedal);
     QVERIFY2(sim.isReady(), qPrintable(sim.error()));
 
-    const CliRun refused = sim.run({QStringLiteral("flash"), QStringLiteral("--yes")});
+    const CliRun refused = sim.run({ QStringLiteral("flash"), QStringLiteral("--yes") });
     QCOMPARE(refused.exitCode, 1);
     QVERIFY(refused.out.isEmpty());
     QCOMPARE(refused.errLines().last(),
-             QStringLiteral("strellx: Firmware Upgrade failed while writing chunk 4 at address 08000400: the "
-                            "bootloader answered NOT ACK. The pedal stays in its bootloader: run strellx flash "
-                            "--bootloader --yes to try again."));
+        QStringLiteral("strellx: Firmware Upgrade failed while writing chunk 4 at address 08000400: the "
+                       "bootloader answered NOT ACK. The pedal stays in its bootloader: run strellx flash "
+                       "--bootloader --yes to try again."));
     // Nothing went out after the refused frame: no Go, the pedal stays in
     // its bootloader with its old firmware.
     const QByteArray image = firmwareImage(4);
@@ -664,15 +672,17 @@ void TestCli::flashWithRefusedChunk()
     QCOMPARE(state.value("firmwareVersion").toInt(), 3);
 
     // The pedal in its bootloader does not answer as the firmware does.
-    const CliRun withoutRoute = sim.run({QStringLiteral("flash"), QStringLiteral("--yes")});
+    const CliRun withoutRoute = sim.run({ QStringLiteral("flash"), QStringLiteral("--yes") });
     QCOMPARE(withoutRoute.exitCode, 1);
     QVERIFY2(withoutRoute.err.contains("is flashed with --bootloader"), withoutRoute.describe());
 
     // The second run, straight into the waiting bootloader, succeeds.
-    const CliRun second = sim.run({QStringLiteral("flash"), QStringLiteral("--bootloader"), QStringLiteral("-y")});
+    const CliRun second = sim.run({ QStringLiteral("flash"), QStringLiteral("--bootloader"), QStringLiteral("-y") });
     QVERIFY2(second.exitCode == 0, second.describe());
-    QVERIFY2(sim.lastRunWrites().startsWith(QByteArray::fromHex("7F" "43BC" "FF00")),
-             sim.lastRunWrites().left(16).toHex().constData());
+    QVERIFY2(sim.lastRunWrites().startsWith(QByteArray::fromHex("7F"
+                                                                "43BC"
+                                                                "FF00")),
+        sim.lastRunWrites().left(16).toHex().constData());
     state = sim.stateWhen([](const QJsonObject &s) { return s.value("firmwareVersion").toInt() == 4; });
     QCOMPARE(state.value("firmwareVersion").toInt(), 4);
     QCOMPARE(state.value("mode").toString(), QStringLiteral("firmware"));
@@ -699,22 +709,23 @@ void TestCli::eepromRead()
     QJsonObject pedal = holding(AnalogDelay);
     {
         TestPedal setup(Kind::InProcess, pedal);
-        QCOMPARE(setup.run({QStringLiteral("upload"), QStringLiteral("Liquid Chorus"), QStringLiteral("--bank"),
-                            QStringLiteral("1"), QStringLiteral("-y")})
+        QCOMPARE(setup
+                     .run({ QStringLiteral("upload"), QStringLiteral("Liquid Chorus"), QStringLiteral("--bank"),
+                         QStringLiteral("1"), QStringLiteral("-y") })
                      .exitCode,
-                 0);
+            0);
         pedal = setup.state();
     }
     TestPedal sim(kind, pedal);
     QVERIFY2(sim.isReady(), qPrintable(sim.error()));
     const QString file = sim.folder() + QStringLiteral("/eeprom.txt");
 
-    const CliRun run = sim.run({QStringLiteral("eeprom"), QStringLiteral("read"), file, QStringLiteral("--address"),
-                                address});
+    const CliRun run
+        = sim.run({ QStringLiteral("eeprom"), QStringLiteral("read"), file, QStringLiteral("--address"), address });
     QVERIFY2(run.exitCode == 0, run.describe());
-    QCOMPARE(run.outLines(), QStringList{file});
-    QCOMPARE(sim.lastRunWrites().right(6), QByteArray::fromHex("0C") + QByteArray::fromHex(address.toLatin1())
-                                               + QByteArray(4, '\0'));
+    QCOMPARE(run.outLines(), QStringList { file });
+    QCOMPARE(sim.lastRunWrites().right(6),
+        QByteArray::fromHex("0C") + QByteArray::fromHex(address.toLatin1()) + QByteArray(4, '\0'));
 
     const QStringList lines = QString::fromLatin1(readFile(file)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 16384);
@@ -729,7 +740,7 @@ void TestCli::eepromRead()
     }
 
     // The file is there now: replaced only with --yes.
-    const CliRun again = sim.run({QStringLiteral("eeprom"), QStringLiteral("read"), file});
+    const CliRun again = sim.run({ QStringLiteral("eeprom"), QStringLiteral("read"), file });
     QCOMPARE(again.exitCode, 2);
     QVERIFY(sim.lastRunWrites().isEmpty());
 }
@@ -737,17 +748,19 @@ void TestCli::eepromRead()
 void TestCli::eepromErase()
 {
     TestPedal sim(Kind::InProcess, holding(AnalogDelay));
-    const CliRun refused = sim.run({QStringLiteral("eeprom"), QStringLiteral("erase")});
+    const CliRun refused = sim.run({ QStringLiteral("eeprom"), QStringLiteral("erase") });
     QCOMPARE(refused.exitCode, 2);
-    QCOMPARE(refused.errLines(), QStringList{"strellx: eeprom erase would erase EEPROM 50 (the pedal's settings and "
-                                             "its current effect); add --yes to go ahead"});
+    QCOMPARE(refused.errLines(),
+        QStringList { "strellx: eeprom erase would erase EEPROM 50 (the pedal's settings and "
+                      "its current effect); add --yes to go ahead" });
     QVERIFY(sim.lastRunWrites().isEmpty());
 
-    const CliRun run = sim.run({QStringLiteral("eeprom"), QStringLiteral("erase"), QStringLiteral("--yes")});
+    const CliRun run = sim.run({ QStringLiteral("eeprom"), QStringLiteral("erase"), QStringLiteral("--yes") });
     QVERIFY2(run.exitCode == 0, run.describe());
-    QCOMPARE(run.outLines(), QStringList{"EEPROM 50 erased"});
+    QCOMPARE(run.outLines(), QStringList { "EEPROM 50 erased" });
     // The erase, then the read-back that shows it took.
-    QVERIFY(sim.lastRunWrites().endsWith(QByteArray::fromHex("0B50000000" "0C5000000000")));
+    QVERIFY(sim.lastRunWrites().endsWith(QByteArray::fromHex("0B50000000"
+                                                             "0C5000000000")));
     const QJsonObject state = sim.state();
     QCOMPARE(QByteArray::fromBase64(state.value("eeprom50").toString().toLatin1()), QByteArray(16384, char(0xFF)));
     QCOMPARE(state.value("effectNumber").toInt(), 0xFFFF);
@@ -761,71 +774,71 @@ void TestCli::badUsage_data()
     QTest::addColumn<bool>("onPedal"); // the simulated pedal's options added
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("no command") << QStringList{} << false << "strellx: no command given. See strellx --help.";
-    QTest::newRow("unknown command") << QStringList{"frobnicate"} << true
+    QTest::newRow("no command") << QStringList {} << false << "strellx: no command given. See strellx --help.";
+    QTest::newRow("unknown command") << QStringList { "frobnicate" } << true
                                      << "strellx: unknown command \"frobnicate\". See strellx --help.";
-    QTest::newRow("unknown option") << QStringList{"identify", "--loud"} << true
+    QTest::newRow("unknown option") << QStringList { "identify", "--loud" } << true
                                     << "strellx: Unknown option 'loud'. See strellx --help.";
-    QTest::newRow("another command's option") << QStringList{"settings", "--bank", "2"} << true
+    QTest::newRow("another command's option") << QStringList { "settings", "--bank", "2" } << true
                                               << "strellx: settings: Unknown option 'bank'. See strellx settings "
                                                  "--help.";
-    QTest::newRow("group without action") << QStringList{"preset"} << true
+    QTest::newRow("group without action") << QStringList { "preset" } << true
                                           << "strellx: \"preset\" needs an action: save FILE or load FILE. See "
                                              "strellx --help.";
-    QTest::newRow("missing argument") << QStringList{"set", "0050"} << true
+    QTest::newRow("missing argument") << QStringList { "set", "0050" } << true
                                       << "strellx: set takes the arguments ADDRESS VALUE. See strellx set --help.";
-    QTest::newRow("address not hexadecimal") << QStringList{"set", "G1", "5"} << true
+    QTest::newRow("address not hexadecimal") << QStringList { "set", "G1", "5" } << true
                                              << "strellx: ADDRESS is hexadecimal, e.g. 0x01F8 or 01F8, not \"G1\"";
-    QTest::newRow("knob out of range") << QStringList{"set", "0040", "1024"} << true
+    QTest::newRow("knob out of range") << QStringList { "set", "0040", "1024" } << true
                                        << "strellx: knob Time (0040) takes a knob position from 0 to 1023, not "
                                           "\"1024\"";
     QTest::newRow("selector position unknown")
-        << QStringList{"set", "64", "Quintuplet"} << true
+        << QStringList { "set", "64", "Quintuplet" } << true
         << "strellx: selector Subdivision (0064) takes a position from 0 to 3 (1/4, 1/8, Dotted, Triplet), not "
            "\"Quintuplet\"";
-    QTest::newRow("no such parameter") << QStringList{"set", "01F8", "1"} << true
+    QTest::newRow("no such parameter") << QStringList { "set", "01F8", "1" } << true
                                        << "strellx: Analog Delay has no parameter at address 01F8; its parameters "
                                           "are 0040 Time, 0044 Feedback, 0048 Mix, 004C Level, 0058 Tap, 0064 "
                                           "Subdivision";
-    QTest::newRow("upload without --yes") << QStringList{"upload", "Liquid Chorus"} << true
+    QTest::newRow("upload without --yes") << QStringList { "upload", "Liquid Chorus" } << true
                                           << "strellx: upload would replace the pedal's current effect and its "
                                              "settings with Liquid Chorus; add --yes to go ahead";
-    QTest::newRow("bank upload without --yes") << QStringList{"upload", "Liquid Chorus", "--bank", "III"} << true
+    QTest::newRow("bank upload without --yes") << QStringList { "upload", "Liquid Chorus", "--bank", "III" } << true
                                                << "strellx: upload would replace the effect in FX bank III and its "
                                                   "settings with Liquid Chorus; add --yes to go ahead";
-    QTest::newRow("unknown effect") << QStringList{"upload", "Kazoo", "-y"} << true
+    QTest::newRow("unknown effect") << QStringList { "upload", "Kazoo", "-y" } << true
                                     << "strellx: no effect \"Kazoo\" in the catalogue (see strellx catalogue)";
-    QTest::newRow("bank out of range") << QStringList{"upload", "Liquid Chorus", "--bank", "4", "-y"} << true
+    QTest::newRow("bank out of range") << QStringList { "upload", "Liquid Chorus", "--bank", "4", "-y" } << true
                                        << "strellx: --bank takes 1, 2 or 3 (I, II or III), not \"4\"";
-    QTest::newRow("too large for a bank") << QStringList{"upload", "Hall Reverb", "--bank", "1", "-y"} << true
+    QTest::newRow("too large for a bank") << QStringList { "upload", "Hall Reverb", "--bank", "1", "-y" } << true
                                           << "strellx: Hall Reverb (8832 bytes) is too large for an FX bank, which "
                                              "takes 5440 bytes at most";
-    QTest::newRow("impulse response by upload") << QStringList{"upload", "Basic IR Loader", "-y"} << true
+    QTest::newRow("impulse response by upload") << QStringList { "upload", "Basic IR Loader", "-y" } << true
                                                 << "strellx: Basic IR Loader takes an impulse response: upload it "
                                                    "with strellx ir load WAV --effect \"Basic IR Loader\"";
-    QTest::newRow("ir into another effect") << QStringList{"ir", "load", "cab.wav", "--effect", "Analog Delay", "-y"}
-                                            << true
-                                            << "strellx: \"Analog Delay\" takes no impulse response; these do: Basic "
-                                               "IR Loader, IR Loader + EQ, Mirrow + IR Loader, Zarp + IR Loader";
-    QTest::newRow("ir without --yes") << QStringList{"ir", "load", "cab.wav"} << true
+    QTest::newRow("ir into another effect")
+        << QStringList { "ir", "load", "cab.wav", "--effect", "Analog Delay", "-y" } << true
+        << "strellx: \"Analog Delay\" takes no impulse response; these do: Basic "
+           "IR Loader, IR Loader + EQ, Mirrow + IR Loader, Zarp + IR Loader";
+    QTest::newRow("ir without --yes") << QStringList { "ir", "load", "cab.wav" } << true
                                       << "strellx: ir load would replace the pedal's current effect and its settings "
                                          "with an impulse-response effect; add --yes to go ahead";
-    QTest::newRow("ir from a folder") << QStringList{"ir", "load", ".", "-y"} << true << "is a directory";
-    QTest::newRow("flash without --yes") << QStringList{"flash"} << true
+    QTest::newRow("ir from a folder") << QStringList { "ir", "load", ".", "-y" } << true << "is a directory";
+    QTest::newRow("flash without --yes") << QStringList { "flash" } << true
                                          << "strellx: flash would replace the pedal's firmware with Firmware_4 (41356 "
                                             "bytes, firmware 4); add --yes to go ahead";
-    QTest::newRow("flash file without number") << QStringList{"flash", "image.bin", "-y"} << true
+    QTest::newRow("flash file without number") << QStringList { "flash", "image.bin", "-y" } << true
                                                << "strellx: a firmware FILE needs --number N (1 to 4): the number the "
                                                   "pedal reports afterwards";
-    QTest::newRow("eeprom address") << QStringList{"eeprom", "read", "x.txt", "--address", "52"} << true
+    QTest::newRow("eeprom address") << QStringList { "eeprom", "read", "x.txt", "--address", "52" } << true
                                     << "strellx: --address takes 50 or 51, not \"52\"";
-    QTest::newRow("preset file missing") << QStringList{"preset", "load", "missing.txt"} << true << "missing.txt";
-    QTest::newRow("not a preset file") << QStringList{"preset", "load", "cab.wav"} << true << "is no preset file";
-    QTest::newRow("preset into a missing folder") << QStringList{"preset", "save", "nowhere/p"} << true
-                                                  << "does not exist";
-    QTest::newRow("sim-state without simulate") << QStringList{"identify", "--sim-state", "s.json"} << false
-                                                << "strellx: --sim-state goes with --simulate";
-    QTest::newRow("quiet and verbose") << QStringList{"identify", "-q", "-v"} << true
+    QTest::newRow("preset file missing") << QStringList { "preset", "load", "missing.txt" } << true << "missing.txt";
+    QTest::newRow("not a preset file") << QStringList { "preset", "load", "cab.wav" } << true << "is no preset file";
+    QTest::newRow("preset into a missing folder")
+        << QStringList { "preset", "save", "nowhere/p" } << true << "does not exist";
+    QTest::newRow("sim-state without simulate")
+        << QStringList { "identify", "--sim-state", "s.json" } << false << "strellx: --sim-state goes with --simulate";
+    QTest::newRow("quiet and verbose") << QStringList { "identify", "-q", "-v" } << true
                                        << "strellx: --quiet and --verbose exclude each other";
 }
 
@@ -860,14 +873,13 @@ void TestCli::refusedByThePedal_data()
 
     QJsonObject inBootloader = holding(AnalogDelay);
     inBootloader.insert("mode", "bootloader");
-    QTest::newRow("no answer") << inBootloader << QStringList{"identify"} << "strellx: The pedal did not answer.";
-    QTest::newRow("old firmware") << holding(AnalogDelay, nullptr, 3)
-                                  << QStringList{"upload", "Liquid Chorus", "-y"}
+    QTest::newRow("no answer") << inBootloader << QStringList { "identify" } << "strellx: The pedal did not answer.";
+    QTest::newRow("old firmware") << holding(AnalogDelay, nullptr, 3) << QStringList { "upload", "Liquid Chorus", "-y" }
                                   << "strellx: the pedal runs firmware 3 and needs firmware 4: update it with "
                                      "strellx flash --yes";
-    QTest::newRow("no effect") << pedalState([](SimulatedPedal &) {}) << QStringList{"settings"}
+    QTest::newRow("no effect") << pedalState([](SimulatedPedal &) {}) << QStringList { "settings" }
                                << "strellx: the pedal holds no effect";
-    QTest::newRow("bootloader silent") << holding(AnalogDelay) << QStringList{"flash", "--bootloader", "-y"}
+    QTest::newRow("bootloader silent") << holding(AnalogDelay) << QStringList { "flash", "--bootloader", "-y" }
                                        << "strellx: the bootloader did not answer";
 }
 
@@ -887,13 +899,13 @@ void TestCli::noOrAmbiguousPedal()
 {
     QTemporaryDir dir;
     // A serial number nobody has, among the attached bridges.
-    CliRun run = runStrellx({QStringLiteral("identify"), QStringLiteral("--serial"), QStringLiteral("NOSUCH")});
+    CliRun run = runStrellx({ QStringLiteral("identify"), QStringLiteral("--serial"), QStringLiteral("NOSUCH") });
     QCOMPARE(run.exitCode, 3);
-    QCOMPARE(run.errLines(), QStringList{"strellx: no pedal with serial number NOSUCH (see strellx ports)"});
+    QCOMPARE(run.errLines(), QStringList { "strellx: no pedal with serial number NOSUCH (see strellx ports)" });
 
-    run = runStrellx({QStringLiteral("settings"), QStringLiteral("--port"), QStringLiteral("/dev/strellx-none")});
+    run = runStrellx({ QStringLiteral("settings"), QStringLiteral("--port"), QStringLiteral("/dev/strellx-none") });
     QCOMPARE(run.exitCode, 3);
-    QCOMPARE(run.errLines(), QStringList{"strellx: no such port: /dev/strellx-none"});
+    QCOMPARE(run.errLines(), QStringList { "strellx: no such port: /dev/strellx-none" });
 
     // Two pedals: the simulated one and a port; the command names both and
     // does nothing, until --serial chooses.
@@ -903,15 +915,15 @@ void TestCli::noOrAmbiguousPedal()
     QCOMPARE(::openpty(&master, &slave, name, nullptr, nullptr), 0);
     const QString port = QString::fromLocal8Bit(name);
     const QString state = dir.filePath(QStringLiteral("pedal.json"));
-    run = runStrellx({QStringLiteral("identify"), QStringLiteral("--simulate"), QStringLiteral("--port"), port,
-                      QStringLiteral("--sim-state"), state});
+    run = runStrellx({ QStringLiteral("identify"), QStringLiteral("--simulate"), QStringLiteral("--port"), port,
+        QStringLiteral("--sim-state"), state });
     QCOMPARE(run.exitCode, 3);
-    QCOMPARE(run.errLines(), (QStringList{"strellx: 2 pedals: choose one with --serial",
-                                          "strellx: PORT:" + port + "\t" + port,
-                                          "strellx: SXSIM0001\tFT230X Basic UART"}));
+    QCOMPARE(run.errLines(),
+        (QStringList { "strellx: 2 pedals: choose one with --serial", "strellx: PORT:" + port + "\t" + port,
+            "strellx: SXSIM0001\tFT230X Basic UART" }));
     QVERIFY(!QFile::exists(state));
-    run = runStrellx({QStringLiteral("identify"), QStringLiteral("--simulate"), QStringLiteral("--port"), port,
-                      QStringLiteral("--serial"), QStringLiteral("SXSIM0001")});
+    run = runStrellx({ QStringLiteral("identify"), QStringLiteral("--simulate"), QStringLiteral("--port"), port,
+        QStringLiteral("--serial"), QStringLiteral("SXSIM0001") });
     QVERIFY2(run.exitCode == 0, run.describe());
     QCOMPARE(run.outLines().value(1), QStringLiteral("name: Analog Delay"));
     ::close(master);
@@ -928,25 +940,24 @@ void TestCli::portInUse()
     FtStatus status = FT_OTHER_ERROR;
     const std::unique_ptr<UsbDevice> held = other.open("x", status);
     QVERIFY(held);
-    const CliRun run = runStrellx({QStringLiteral("identify"), QStringLiteral("--port"), port});
+    const CliRun run = runStrellx({ QStringLiteral("identify"), QStringLiteral("--port"), port });
     QCOMPARE(run.exitCode, 3);
     QCOMPARE(run.errLines().size(), 1);
     QVERIFY2(run.errLines().last().startsWith(
                  QStringLiteral("strellx: The pedal's port %1 is in use by another program (lock file ").arg(port)),
-             run.describe());
+        run.describe());
     // The advice is for the command line, not for the editor's menus.
-    QVERIFY2(run.errLines().last().endsWith(QStringLiteral(")")) || !run.err.contains("Scan and Link"),
-             run.describe());
+    QVERIFY2(run.errLines().last().endsWith(QStringLiteral(")")) || !run.err.contains("Scan and Link"), run.describe());
 }
 
 void TestCli::helpAndVersion()
 {
-    CliRun run = runStrellx({QStringLiteral("--help")});
+    CliRun run = runStrellx({ QStringLiteral("--help") });
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.out.startsWith("Usage: strellx [options] COMMAND [ARGUMENTS]\n"));
-    for (const char *command : {"  ports", "  identify", "  settings", "  set ADDRESS VALUE", "  upload EFFECT",
-                                "  preset save FILE", "  preset load FILE", "  ir load WAV", "  eeprom read FILE",
-                                "  eeprom erase", "  flash [FIRMWARE_N | FILE]", "  catalogue"})
+    for (const char *command : { "  ports", "  identify", "  settings", "  set ADDRESS VALUE", "  upload EFFECT",
+             "  preset save FILE", "  preset load FILE", "  ir load WAV", "  eeprom read FILE", "  eeprom erase",
+             "  flash [FIRMWARE_N | FILE]", "  catalogue" })
         QVERIFY2(run.out.contains(QByteArray("\n") + command + ' '), command);
 
     // Each command's own help, with its own options and the common ones.
@@ -957,15 +968,14 @@ void TestCli::helpAndVersion()
         QList<QByteArray> options;
     };
     const QList<Case> cases = {
-        {{"upload", "--help"}, "Usage: strellx upload [options] EFFECT\n", {"--bank <N>", "-y, --yes", "--port"}},
-        {{"help", "upload"}, "Usage: strellx upload [options] EFFECT\n", {"--bank <N>"}},
-        {{"settings", "-h"}, "Usage: strellx settings [options]\n", {"--json", "--simulate"}},
-        {{"preset", "save", "--help"}, "Usage: strellx preset save [options] FILE\n", {"--yes"}},
-        {{"ir", "load", "--help"}, "Usage: strellx ir load [options] WAV\n", {"--effect <NAME>", "--bank <N>"}},
-        {{"eeprom", "erase", "--help"}, "Usage: strellx eeprom erase [options]\n", {"--address <ADDR>"}},
-        {{"flash", "--help"},
-         "Usage: strellx flash [options] [FIRMWARE_N | FILE]\n",
-         {"--number <N>", "--bootloader", "--yes"}},
+        { { "upload", "--help" }, "Usage: strellx upload [options] EFFECT\n", { "--bank <N>", "-y, --yes", "--port" } },
+        { { "help", "upload" }, "Usage: strellx upload [options] EFFECT\n", { "--bank <N>" } },
+        { { "settings", "-h" }, "Usage: strellx settings [options]\n", { "--json", "--simulate" } },
+        { { "preset", "save", "--help" }, "Usage: strellx preset save [options] FILE\n", { "--yes" } },
+        { { "ir", "load", "--help" }, "Usage: strellx ir load [options] WAV\n", { "--effect <NAME>", "--bank <N>" } },
+        { { "eeprom", "erase", "--help" }, "Usage: strellx eeprom erase [options]\n", { "--address <ADDR>" } },
+        { { "flash", "--help" }, "Usage: strellx flash [options] [FIRMWARE_N | FILE]\n",
+            { "--number <N>", "--bootloader", "--yes" } },
     };
     for (const Case &c : cases) {
         run = runStrellx(c.arguments);
@@ -974,20 +984,20 @@ void TestCli::helpAndVersion()
         for (const QByteArray &option : c.options)
             QVERIFY2(run.out.contains(option), run.describe());
     }
-    run = runStrellx({QStringLiteral("settings"), QStringLiteral("--help")});
+    run = runStrellx({ QStringLiteral("settings"), QStringLiteral("--help") });
     QVERIFY(!run.out.contains("--bank"));
 
-    run = runStrellx({QStringLiteral("--version")});
+    run = runStrellx({ QStringLiteral("--version") });
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(QRegularExpression(QStringLiteral("^strellx \\d+\\.\\d+\\.\\d+\\n$"))
                  .match(QString::fromLatin1(run.out))
                  .hasMatch(),
-             run.describe());
+        run.describe());
 }
 
 void TestCli::catalogueAndPorts()
 {
-    CliRun run = runStrellx({QStringLiteral("catalogue")});
+    CliRun run = runStrellx({ QStringLiteral("catalogue") });
     QCOMPARE(run.exitCode, 0);
     const QStringList lines = run.outLines();
     QCOMPARE(lines.first(), QStringLiteral("Gain"));
@@ -996,7 +1006,7 @@ void TestCli::catalogueAndPorts()
     QVERIFY(lines.contains(QStringLiteral("    17  Dual Osc Synth")));
     QVERIFY(lines.contains(QStringLiteral("    10  IR Loader + EQ")));
 
-    run = runStrellx({QStringLiteral("ports"), QStringLiteral("--simulate")});
+    run = runStrellx({ QStringLiteral("ports"), QStringLiteral("--simulate") });
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.outLines().contains(QStringLiteral("SXSIM0001\tFT230X Basic UART")));
 }
@@ -1004,13 +1014,13 @@ void TestCli::catalogueAndPorts()
 void TestCli::linksNoWidgetLibrary()
 {
     QProcess ldd;
-    ldd.start(QStringLiteral("ldd"), {builtProgram(QStringLiteral("strellx"))});
+    ldd.start(QStringLiteral("ldd"), { builtProgram(QStringLiteral("strellx")) });
     if (!ldd.waitForFinished(10000) || ldd.exitCode() != 0)
         QSKIP("ldd cannot list the libraries here");
     const QByteArray libraries = ldd.readAllStandardOutput();
     QVERIFY2(libraries.contains("libQt6Core"), libraries.constData());
     QVERIFY2(libraries.contains("libQt6SerialPort"), libraries.constData());
-    for (const char *absent : {"Widgets", "Gui", "WebEngine", "OpenGL"})
+    for (const char *absent : { "Widgets", "Gui", "WebEngine", "OpenGL" })
         QVERIFY2(!libraries.contains(absent), libraries.constData());
 }
 

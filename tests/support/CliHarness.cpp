@@ -30,8 +30,8 @@ QJsonObject readJson(const QString &path)
 
 QString builtProgram(const QString &name)
 {
-    const QString path = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../") + name)
-                             .absoluteFilePath();
+    const QString path
+        = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../") + name).absoluteFilePath();
     return QFileInfo::exists(path) ? path : QString();
 }
 
@@ -82,7 +82,8 @@ QJsonObject pedalState(const std::function<void(SimulatedPedal &)> &setup)
     return state;
 }
 
-TestPedal::TestPedal(Kind kind, const QJsonObject &initial) : m_kind(kind)
+TestPedal::TestPedal(Kind kind, const QJsonObject &initial)
+    : m_kind(kind)
 {
     m_stateFile = m_dir.filePath(QStringLiteral("pedal.json"));
     if (!writeJson(m_stateFile, initial)) {
@@ -98,8 +99,9 @@ TestPedal::TestPedal(Kind kind, const QJsonObject &initial) : m_kind(kind)
     }
     m_sim = std::make_unique<QProcess>();
     m_sim->setProcessChannelMode(QProcess::SeparateChannels);
-    m_sim->start(simulator, {QStringLiteral("--fast"), QStringLiteral("--latency"), QStringLiteral("0"),
-                             QStringLiteral("--state"), m_stateFile});
+    m_sim->start(simulator,
+        { QStringLiteral("--fast"), QStringLiteral("--latency"), QStringLiteral("0"), QStringLiteral("--state"),
+            m_stateFile });
     QByteArray firstLine;
     while (!firstLine.contains('\n') && m_sim->waitForReadyRead(5000))
         firstLine += m_sim->readAllStandardOutput();
@@ -120,8 +122,8 @@ TestPedal::~TestPedal()
 QStringList TestPedal::deviceArguments() const
 {
     if (m_kind == Kind::InProcess)
-        return {QStringLiteral("--simulate"), QStringLiteral("--sim-state"), m_stateFile};
-    return {QStringLiteral("--port"), m_port};
+        return { QStringLiteral("--simulate"), QStringLiteral("--sim-state"), m_stateFile };
+    return { QStringLiteral("--port"), m_port };
 }
 
 QByteArray TestPedal::hostWrites(const QJsonObject &state)

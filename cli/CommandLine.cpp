@@ -110,7 +110,7 @@ QList<QCommandLineOption> globalOptions()
 
 enum OptionKey { Yes, Json, Bank, Effect, Address, Number, Bootloader };
 
-struct CommandSpec
+struct CommandEntry
 {
     CliRequest::Command command;
     QString name;
@@ -122,10 +122,10 @@ struct CommandSpec
     QList<OptionKey> options;
 };
 
-const QList<CommandSpec> &commands()
+const QList<CommandEntry> &commands()
 {
     using C = CliRequest::Command;
-    static const QList<CommandSpec> list = {
+    static const QList<CommandEntry> list = {
         { C::Ports, QStringLiteral("ports"), QString(), 0, 0,
             QStringLiteral("List the attached bridges and the ports given."),
             QStringLiteral("Lists the attached USB bridges (FTDI, vendor 0403), each port given with --port and, with "
@@ -225,11 +225,11 @@ QCommandLineOption optionFor(OptionKey key)
     return yesOption();
 }
 
-const CommandSpec *findCommand(const QString &name)
+const CommandEntry *findCommand(const QString &name)
 {
-    for (const CommandSpec &spec : commands()) {
-        if (spec.name == name)
-            return &spec;
+    for (const CommandEntry &entry : commands()) {
+        if (entry.name == name)
+            return &entry;
     }
     return nullptr;
 }
@@ -320,9 +320,9 @@ QString CommandLine::mainHelp()
                                   "The Strell X pedal's operations from the command line, on the same core as the "
                                   "Strell X Editor.\n\nCommands:\n")
                        .arg(program());
-    for (const CommandSpec &spec : commands()) {
-        const QString usage = (spec.name + QLatin1Char(' ') + spec.arguments).trimmed();
-        text += QStringLiteral("  %1  %2\n").arg(usage, -26).arg(spec.summary);
+    for (const CommandEntry &entry : commands()) {
+        const QString usage = (entry.name + QLatin1Char(' ') + entry.arguments).trimmed();
+        text += QStringLiteral("  %1  %2\n").arg(usage, -26).arg(entry.summary);
     }
     text += QLatin1Char('\n') + optionsSection(parser) + QLatin1Char('\n');
     text += wrapped(QStringLiteral("Without --port, --serial or --simulate the one attached bridge is used; with "
@@ -337,15 +337,15 @@ QString CommandLine::mainHelp()
 
 QString CommandLine::commandHelp(const QString &command)
 {
-    const CommandSpec *spec = findCommand(command);
-    if (!spec)
+    const CommandEntry *entry = findCommand(command);
+    if (!entry)
         return QString();
     QCommandLineParser parser;
-    for (OptionKey key : spec->options)
+    for (OptionKey key : entry->options)
         parser.addOption(optionFor(key));
     parser.addOptions(globalOptions());
-    const QString usage = QStringLiteral("%1 %2 [options] %3").arg(program(), spec->name, spec->arguments).trimmed();
-    return QStringLiteral("Usage: ") + usage + QLatin1Char('\n') + wrapped(spec->description) + QLatin1Char('\n')
+    const QString usage = QStringLiteral("%1 %2 [options] %3").arg(program(), entry->name, entry->arguments).trimmed();
+    return QStringLiteral("Usage: ") + usage + QLatin1Char('\n') + wrapped(entry->description) + QLatin1Char('\n')
         + optionsSection(parser);
 }
 
@@ -397,8 +397,8 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments)
         }
         name += QLatin1Char(' ') + words.takeFirst();
     }
-    const CommandSpec *spec = findCommand(name);
-    if (!spec)
+    const CommandEntry *entry = findCommand(name);
+    if (!entry)
         return usageError(QStringLiteral("unknown command \"%1\". See %2 --help.").arg(name, program()));
     if (help)
         return printed(commandHelp(name));
@@ -407,21 +407,21 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments)
     QCommandLineParser own;
     own.setOptionsAfterPositionalArgumentsMode(anywhere());
     own.addOptions(globalOptions());
-    for (OptionKey key : spec->options)
+    for (OptionKey key : entry->options)
         own.addOption(optionFor(key));
     if (!own.parse(arguments))
         return usageError(QStringLiteral("%1: ").arg(name) + own.errorText()
             + QStringLiteral(" See %1 %2 --help.").arg(program(), name));
-    if (words.size() < spec->minArguments || words.size() > spec->maxArguments) {
+    if (words.size() < entry->minArguments || words.size() > entry->maxArguments) {
         return usageError(QStringLiteral("%1 takes %2. See %3 %1 --help.")
                               .arg(name,
-                                  spec->arguments.isEmpty() ? QStringLiteral("no arguments")
-                                                            : QStringLiteral("the arguments ") + spec->arguments,
+                                  entry->arguments.isEmpty() ? QStringLiteral("no arguments")
+                                                             : QStringLiteral("the arguments ") + entry->arguments,
                                   program()));
     }
 
     CliRequest r;
-    r.command = spec->command;
+    r.command = entry->command;
     r.commandName = name;
     r.ports = own.values(QStringLiteral("port"));
     const QStringList serials = own.values(QStringLiteral("serial"));
@@ -436,17 +436,17 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments)
     r.verbose = own.isSet(QStringLiteral("verbose"));
     if (r.quiet && r.verbose)
         return usageError(QStringLiteral("--quiet and --verbose exclude each other"));
-    r.yes = spec->options.contains(Yes) && own.isSet(QStringLiteral("yes"));
-    r.json = spec->options.contains(Json) && own.isSet(QStringLiteral("json"));
+    r.yes = entry->options.contains(Yes) && own.isSet(QStringLiteral("yes"));
+    r.json = entry->options.contains(Json) && own.isSet(QStringLiteral("json"));
 
-    if (spec->options.contains(Bank) && own.isSet(QStringLiteral("bank"))) {
+    if (entry->options.contains(Bank) && own.isSet(QStringLiteral("bank"))) {
         const std::optional<int> bank = parseBank(own.value(QStringLiteral("bank")));
         if (!bank)
             return usageError(QStringLiteral("--bank takes 1, 2 or 3 (I, II or III), not \"%1\"")
                                   .arg(own.value(QStringLiteral("bank"))));
         r.bank = *bank;
     }
-    if (spec->options.contains(Address) && own.isSet(QStringLiteral("address"))) {
+    if (entry->options.contains(Address) && own.isSet(QStringLiteral("address"))) {
         r.eepromAddress = own.value(QStringLiteral("address")).trimmed();
         if (r.eepromAddress.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
             r.eepromAddress = r.eepromAddress.mid(2);
@@ -454,9 +454,9 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments)
             return usageError(
                 QStringLiteral("--address takes 50 or 51, not \"%1\"").arg(own.value(QStringLiteral("address"))));
     }
-    if (spec->options.contains(Effect))
+    if (entry->options.contains(Effect))
         r.effect = own.value(QStringLiteral("effect"));
-    if (spec->options.contains(Bootloader))
+    if (entry->options.contains(Bootloader))
         r.bootloader = own.isSet(QStringLiteral("bootloader"));
 
     switch (r.command) {

@@ -220,6 +220,7 @@ private slots:
     void impulseResponse();
     void flash_data();
     void flash();
+    void flashFromFile();
     void flashWithRefusedChunk_data();
     void flashWithRefusedChunk();
     void eepromRead_data();
@@ -633,6 +634,34 @@ void TestCli::flash()
         const CliRun identify = sim.run({ QStringLiteral("identify") });
         QVERIFY2(identify.outLines().contains("firmware: 4"), identify.describe());
     }
+}
+
+// An image from a file, recorded under the number it is given: the pedal
+// reports that number afterwards.
+void TestCli::flashFromFile()
+{
+    TestPedal sim(Kind::InProcess, holding(AnalogDelay));
+    const QByteArray image = firmwareImage(2);
+    QCOMPARE(image.size(), 41396);
+    const QString file = sim.folder() + QStringLiteral("/older.bin");
+    QVERIFY(writeFile(file, image));
+
+    const CliRun run = sim.run(
+        { QStringLiteral("flash"), file, QStringLiteral("--number"), QStringLiteral("2"), QStringLiteral("--yes") });
+    QVERIFY2(run.exitCode == 0, run.describe());
+    QCOMPARE(
+        run.outLines(), QStringList { "flashed older.bin (41396 bytes) and verified it; the pedal starts firmware 2" });
+    const QJsonObject state = sim.state();
+    QCOMPARE(flashOf(state).left(image.size()), image);
+    QCOMPARE(bootloaderFigure(state, "firmwareRecord"), 2);
+    QCOMPARE(state.value("firmwareVersion").toInt(), 2);
+
+    // A file that is no firmware image is refused before the pedal is asked.
+    QVERIFY(writeFile(file, QByteArray(200 * 1024, char(0xFF))));
+    const CliRun refused = sim.run(
+        { QStringLiteral("flash"), file, QStringLiteral("--number"), QStringLiteral("4"), QStringLiteral("--yes") });
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY(sim.lastRunWrites().isEmpty());
 }
 
 void TestCli::flashWithRefusedChunk_data()

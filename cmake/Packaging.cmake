@@ -1,8 +1,9 @@
 # Installation for a Linux desktop and the Debian package built from it.
 #
-# `cmake --install` puts the two programs in bin/ and, beside them, what the
+# `cmake --install` puts the three programs in bin/ and, beside them, what the
 # desktop needs: the desktop entry, the icons, the AppStream metainfo, the
-# udev rule for the pedal's USB bridge and the man pages. CPack makes a .deb
+# udev rule for the pedal's USB bridge, the man pages and the command line's
+# bash completion. CPack makes a .deb
 # of the same installation (tools/build-package.sh). Their sources are in
 # packaging/.
 
@@ -21,6 +22,11 @@ install(TARGETS strellx-webview LIBRARY DESTINATION ${STRELLX_WEBVIEW_INSTALL_DI
 if(TARGET strellx-pedal-sim)
     install(TARGETS strellx-pedal-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+install(TARGETS strellx RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# bash-completion loads completions/<command> when the command is first
+# completed.
+install(FILES ${STRELLX_PACKAGING_DIR}/completion/strellx
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 install(FILES ${STRELLX_PACKAGING_DIR}/${STRELLX_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -35,7 +41,7 @@ install(FILES ${STRELLX_PACKAGING_DIR}/udev/70-strellx.rules
 # Man pages go in compressed, as Debian has them; they are built with the
 # programs, so installing after building just the programs works.
 set(STRELLX_MAN_PAGES)
-foreach(page strellx-editor.1 strellx-pedal-sim.1)
+foreach(page strellx-editor.1 strellx-pedal-sim.1 strellx.1)
     set(out ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
     add_custom_command(
         OUTPUT ${out}
@@ -48,6 +54,7 @@ foreach(page strellx-editor.1 strellx-pedal-sim.1)
 endforeach()
 add_custom_target(strellx-man-pages ALL DEPENDS ${STRELLX_MAN_PAGES})
 add_dependencies(strellx-editor strellx-man-pages)
+add_dependencies(strellx strellx-man-pages)
 install(FILES ${STRELLX_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # --- the Debian package ----------------------------------------------------
@@ -72,8 +79,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 pedal on USB: it uploads effects from its built-in catalogue to the pedal,
 edits them live, assigns their parameters to the pedal's controls, saves and
 loads presets, merges impulse responses from WAV files and updates the
-pedal's firmware. A simulated pedal is built in (strellx-editor --simulate,
-and strellx-pedal-sim on a pseudo-terminal).
+pedal's firmware. The strellx command does the same from a terminal or a
+script. A simulated pedal is built in (strellx-editor --simulate, strellx
+--simulate, and strellx-pedal-sim on a pseudo-terminal).
 .
 A udev rule gives the user logged in at the seat access to the pedal's
 FT230X USB bridge and keeps ModemManager off it.")

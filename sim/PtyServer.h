@@ -24,6 +24,9 @@ public:
     bool open(QString *error);
     // The path programs open, e.g. "/dev/pts/3".
     QByteArray slavePath() const { return m_slavePath; }
+    // Takes in what the program has written and not yet been read, so that
+    // the pedal's state reflects it.
+    void takeWrites() { readFromProgram(); }
 
 private:
     void readFromProgram();

@@ -34,3 +34,16 @@ std::unique_ptr<UsbDevice> SimulatedBackend::open(const QByteArray &serialNumber
     status = FT_OK;
     return std::make_unique<SimulatedDeviceHandle>(m_self);
 }
+
+QJsonObject SimulatedBackend::state()
+{
+    QJsonObject state = pedal().saveState();
+    state.insert(QStringLiteral("hostWrites"), QString::fromLatin1(hostWrites().toHex().toUpper()));
+    return state;
+}
+
+bool SimulatedBackend::restoreState(const QJsonObject &state, QString *error)
+{
+    m_bridge.advance();
+    return m_pedal.restoreState(state, error);
+}

@@ -4,6 +4,8 @@
 #include "SimulatedPedal.h"
 #include "transport/UsbBackend.h"
 
+#include <QJsonObject>
+
 #include <memory>
 
 class Clock;
@@ -36,6 +38,12 @@ public:
 
     // What the host wrote, across every open.
     QByteArray hostWrites() const { return m_bridge.hostWrites(); }
+
+    // The pedal's whole state (SimulatedPedal::saveState()) brought up to
+    // the present, with every byte the host wrote so far ("hostWrites", in
+    // hexadecimal), and the way back to a saved state.
+    QJsonObject state();
+    bool restoreState(const QJsonObject &state, QString *error);
     QList<SimulatedBridge::WriteCall> writeCalls() const { return m_bridge.writeCalls(); }
 
 private:

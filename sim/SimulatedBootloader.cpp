@@ -1,5 +1,7 @@
 #include "SimulatedBootloader.h"
 
+#include <QJsonArray>
+
 namespace {
 
 constexpr quint8 CmdGet = 0x00;
@@ -11,6 +13,20 @@ constexpr quint8 CmdWriteMemory = 0x31;
 constexpr quint8 CmdErase = 0x43;
 constexpr quint8 CmdExtendedErase = 0x44;
 constexpr quint8 Sync = 0x7F;
+
+struct FrameName
+{
+    SimulatedBootloader::Frame frame;
+    const char *name;
+};
+
+constexpr FrameName FrameNames[] = {
+    { SimulatedBootloader::Frame::Command, "command" },
+    { SimulatedBootloader::Frame::Address, "address" },
+    { SimulatedBootloader::Frame::WriteData, "write-data" },
+    { SimulatedBootloader::Frame::ReadCount, "read-count" },
+    { SimulatedBootloader::Frame::EraseRequest, "erase" },
+};
 
 quint8 xorOf(const QByteArray &bytes, int from, int count)
 {
@@ -286,6 +302,7 @@ void SimulatedBootloader::finishAddress(qint64 atNs)
         // The jump leaves the bootloader; it starts again unsynchronised
         // when the device comes back to it.
         m_state = State::WaitSync;
+        ++m_goCommands;
         if (m_go)
             m_go(address, atNs);
     }
@@ -367,4 +384,60 @@ void SimulatedBootloader::finishErase(qint64 atNs, bool checksumOk, const QList<
         m_busyUntilNs = atNs + pageEraseNs * pages.size();
     }
     ack(m_busyUntilNs);
+}
+
+QJsonObject SimulatedBootloader::saveState() const
+{
+    QJsonArray faults;
+    for (const NackFault &fault : m_nackFaults) {
+        for (const FrameName &name : FrameNames) {
+            if (name.frame == fault.frame)
+                faults.append(QJsonObject { { "frame", QLatin1String(name.name) }, { "occurrence", fault.remaining } });
+        }
+    }
+    return QJsonObject {
+        { "flash", QString::fromLatin1(m_flash.toBase64()) },
+        { "synchronised", isSynchronised() },
+        { "nackFaults", faults },
+        { "firmwareRecord", firmwareRecord() },
+        { "writeDataFrames", m_writeDataFrames },
+        { "nacksSent", m_nacksSent },
+        { "goCommands", m_goCommands },
+    };
+}
+
+bool SimulatedBootloader::restoreState(const QJsonObject &state, QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = QStringLiteral("bootloader: ") + why;
+        return false;
+    };
+    const QByteArray flash = QByteArray::fromBase64(state.value("flash").toString().toLatin1());
+    if (flash.size() != int(FlashSize))
+        return fail(QStringLiteral("\"flash\" must hold %1 bytes in base64").arg(FlashSize));
+    QList<NackFault> faults;
+    for (const QJsonValue &value : state.value("nackFaults").toArray()) {
+        const QString name = value.toObject().value("frame").toString();
+        const int occurrence = value.toObject().value("occurrence").toInt();
+        bool known = false;
+        for (const FrameName &frame : FrameNames) {
+            if (name == QLatin1String(frame.name)) {
+                known = true;
+                if (occurrence > 0)
+                    faults.append({ frame.frame, occurrence });
+            }
+        }
+        if (!known)
+            return fail(QStringLiteral("unknown frame \"%1\" in \"nackFaults\"").arg(name));
+    }
+    m_flash = flash;
+    m_nackFaults = faults;
+    reset();
+    if (state.value("synchronised").toBool())
+        m_state = State::WaitCommand;
+    m_writeDataFrames = 0;
+    m_nacksSent = 0;
+    m_goCommands = 0;
+    return true;
 }

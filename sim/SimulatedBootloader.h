@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 
 #include <functional>
@@ -80,6 +81,16 @@ public:
     // Counters for tests.
     int writeDataFrames() const { return m_writeDataFrames; }
     int nacksSent() const { return m_nacksSent; }
+    // Go frames acknowledged (each one starts the firmware).
+    int goCommands() const { return m_goCommands; }
+
+    // What the bootloader keeps between two runs of a program that drives
+    // it: the flash, whether it is synchronised, and the faults still armed;
+    // the counters are reported too. restoreState() takes such an object
+    // back (the counters start again from 0); false with the reason when a
+    // field is missing or malformed, and nothing is changed then.
+    QJsonObject saveState() const;
+    bool restoreState(const QJsonObject &state, QString *error);
 
 private:
     enum class State {
@@ -127,4 +138,5 @@ private:
     QList<NackFault> m_nackFaults;
     int m_writeDataFrames = 0;
     int m_nacksSent = 0;
+    int m_goCommands = 0;
 };

@@ -5,6 +5,8 @@
 #include "core/Clock.h"
 #include "transport/UsbBackend.h"
 
+#include <QJsonArray>
+
 #include <limits>
 
 namespace {
@@ -647,4 +649,168 @@ void SimulatedPedal::sendEepromDump(quint8 busAddress)
 void SimulatedPedal::sendRaw(const QByteArray &bytes)
 {
     transmitAt(bytes, actionTimeNs());
+}
+
+// --- the state as a whole --------------------------------------------------
+
+namespace {
+
+template <size_t N>
+QJsonArray codesToJson(const std::array<quint8, N> &codes)
+{
+    QJsonArray array;
+    for (quint8 code : codes)
+        array.append(int(code));
+    return array;
+}
+
+template <size_t N>
+bool codesFromJson(const QJsonValue &value, std::array<quint8, N> &codes)
+{
+    const QJsonArray array = value.toArray();
+    if (array.size() != qsizetype(N))
+        return false;
+    for (size_t i = 0; i < N; ++i) {
+        const int code = array.at(qsizetype(i)).toInt(-1);
+        if (code < 0 || code > 255)
+            return false;
+        codes[i] = quint8(code);
+    }
+    return true;
+}
+
+bool byteFromJson(const QJsonValue &value, quint8 &byte)
+{
+    const int v = value.toInt(-1);
+    if (v < 0 || v > 255)
+        return false;
+    byte = quint8(v);
+    return true;
+}
+
+} // namespace
+
+QJsonObject SimulatedPedal::saveState() const
+{
+    QJsonObject values;
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
+        values.insert(QStringLiteral("%1").arg(it.key(), 4, 16, QLatin1Char('0')).toUpper(), qint64(it.value()));
+    QJsonArray fields;
+    for (int i = 0; i < 16; ++i)
+        fields.append(qint64(hasEffect() ? parameterField(i) : 0));
+    QJsonArray stored;
+    for (int slot = 0; slot < 4; ++slot)
+        stored.append(QString::fromLatin1(storedImage(slot).toHex().toUpper()));
+    const char *mode = m_mode == Mode::Firmware ? "firmware" : m_mode == Mode::Bootloader ? "bootloader" : "restarting";
+    return QJsonObject {
+        { "firmwareVersion", m_firmwareVersion },
+        { "mode", QLatin1String(mode) },
+        { "image", QString::fromLatin1(m_image.toHex().toUpper()) },
+        { "values", values },
+        { "assignments", codesToJson(m_assign) },
+        { "bypassAssignment", int(m_bypassAssign) },
+        { "presetAssignment", int(m_presetAssign) },
+        { "leds", codesToJson(m_leds) },
+        { "reverse", codesToJson(m_reverse) },
+        { "bankMode", m_bankMode },
+        { "number", m_number },
+        { "midiChannel", int(m_midiChannel) },
+        { "live", m_live },
+        { "bypassed", m_bypassed },
+        { "eeprom50", QString::fromLatin1(m_eeprom50.toBase64()) },
+        { "eeprom51", QString::fromLatin1(m_eeprom51.toBase64()) },
+        { "bootloader", m_bootloader.saveState() },
+        // Reported only.
+        { "effectNumber", effectNumber() },
+        { "effectVersion", effectVersion() },
+        { "parameterFields", fields },
+        { "storedImages", stored },
+        { "imagesReceived", m_imagesReceived },
+    };
+}
+
+bool SimulatedPedal::restoreState(const QJsonObject &state, QString *error)
+{
+    const auto fail = [error](const QString &field) {
+        if (error)
+            *error = QStringLiteral("\"%1\" is missing or malformed").arg(field);
+        return false;
+    };
+    bool ok = false;
+    const int firmware = state.value("firmwareVersion").toInt(-1);
+    if (firmware < 0 || firmware > 255)
+        return fail(QStringLiteral("firmwareVersion"));
+    const QString mode = state.value("mode").toString();
+    if (mode != QLatin1String("firmware") && mode != QLatin1String("bootloader") && mode != QLatin1String("restarting"))
+        return fail(QStringLiteral("mode"));
+    const QString imageHex = state.value("image").toString();
+    const QByteArray image = QByteArray::fromHex(imageHex.toLatin1());
+    if (image.size() * 2 != imageHex.size())
+        return fail(QStringLiteral("image"));
+    QHash<quint16, quint32> values;
+    const QJsonObject valueObject = state.value("values").toObject();
+    for (auto it = valueObject.constBegin(); it != valueObject.constEnd(); ++it) {
+        const uint address = it.key().toUInt(&ok, 16);
+        const qint64 field = it.value().toInteger(-1);
+        if (!ok || address > 0xFFFF || field < 0 || field > 0xFFFFFFFFLL)
+            return fail(QStringLiteral("values"));
+        values.insert(quint16(address), quint32(field));
+    }
+    std::array<quint8, 16> assign {};
+    std::array<quint8, 4> leds {};
+    std::array<quint8, 16> reverse {};
+    quint8 bypassAssign = 0;
+    quint8 presetAssign = 0;
+    quint8 midi = 0;
+    if (!codesFromJson(state.value("assignments"), assign))
+        return fail(QStringLiteral("assignments"));
+    if (!codesFromJson(state.value("leds"), leds))
+        return fail(QStringLiteral("leds"));
+    if (!codesFromJson(state.value("reverse"), reverse))
+        return fail(QStringLiteral("reverse"));
+    if (!byteFromJson(state.value("bypassAssignment"), bypassAssign))
+        return fail(QStringLiteral("bypassAssignment"));
+    if (!byteFromJson(state.value("presetAssignment"), presetAssign))
+        return fail(QStringLiteral("presetAssignment"));
+    if (!byteFromJson(state.value("midiChannel"), midi))
+        return fail(QStringLiteral("midiChannel"));
+    const int number = state.value("number").toInt(-1);
+    if (number < 0 || number > 255)
+        return fail(QStringLiteral("number"));
+    const QByteArray eeprom50 = QByteArray::fromBase64(state.value("eeprom50").toString().toLatin1());
+    const QByteArray eeprom51 = QByteArray::fromBase64(state.value("eeprom51").toString().toLatin1());
+    if (eeprom50.size() != EepromSize)
+        return fail(QStringLiteral("eeprom50"));
+    if (eeprom51.size() != EepromSize)
+        return fail(QStringLiteral("eeprom51"));
+    // The bootloader checks its own part and changes nothing when it fails.
+    if (!m_bootloader.restoreState(state.value("bootloader").toObject(), error))
+        return false;
+
+    m_timers.clear();
+    m_frame.clear();
+    m_firmwareVersion = firmware;
+    m_image = image;
+    m_values = values;
+    m_assign = assign;
+    m_bypassAssign = bypassAssign;
+    m_presetAssign = presetAssign;
+    m_leds = leds;
+    m_reverse = reverse;
+    m_bankMode = state.value("bankMode").toBool();
+    m_number = number;
+    m_midiChannel = midi;
+    m_live = state.value("live").toBool();
+    m_bypassed = state.value("bypassed").toBool();
+    m_eeprom50 = eeprom50;
+    m_eeprom51 = eeprom51;
+    m_imagesReceived = 0;
+    if (mode == QLatin1String("bootloader")) {
+        m_mode = Mode::Bootloader;
+        m_lineParity = FT_PARITY_EVEN;
+    } else {
+        m_mode = Mode::Firmware;
+        m_lineParity = FT_PARITY_NONE;
+    }
+    return true;
 }

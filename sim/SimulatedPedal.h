@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 
 #include <array>
@@ -147,6 +148,20 @@ public:
 
     // Counters for tests.
     int imagesReceived() const { return m_imagesReceived; }
+
+    // --- the state as a whole ------------------------------------------
+    // Everything the pedal holds, in memory and in its EEPROMs, and its
+    // bootloader's flash, so that a program can stop the simulated pedal
+    // and start it again where it was (as a real pedal stays powered
+    // between two commands), and a test can read it from another process.
+    // Derived figures (effect number and version, the value field of each
+    // parameter, the image stored in each slot, counters) are reported
+    // beside it and ignored when the state is taken back.
+    QJsonObject saveState() const;
+    // Takes a saved state back, pending actions and half-received commands
+    // dropped. False with the reason, and nothing changed, when a field is
+    // missing or malformed.
+    bool restoreState(const QJsonObject &state, QString *error);
 
 private:
     enum class Mode { Firmware, Bootloader, Transition };

@@ -1,14 +1,22 @@
 // strellx-pedal-sim: the simulated pedal on a pseudo-terminal. Prints the
 // terminal's path as its first line; any serial program can then open it.
+// When its standard input is not a terminal, each line there is a command:
+// "state" prints the pedal's whole state as one line of JSON, for the
+// program (a test, a script) that started it.
 
 #include "PtyServer.h"
 #include "SimulatedBackend.h"
 #include "core/Clock.h"
 
+#include "files/BoundedFile.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QSocketNotifier>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +48,46 @@ bool applyFault(const QString &fault, SimulatedBackend &backend, QString *error)
     return true;
 }
 
+// A saved state is a few hundred KiB; anything far larger is not one.
+constexpr qint64 StateFileLimit = 4 * 1024 * 1024;
+
+bool loadState(const QString &path, SimulatedBackend &backend, QString *error)
+{
+    const BoundedFile::Contents contents = BoundedFile::read(path, StateFileLimit);
+    if (!contents.ok()) {
+        *error = contents.error;
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(contents.bytes, &parseError);
+    if (!document.isObject()) {
+        *error = QStringLiteral("%1: not a saved pedal state (%2)").arg(path, parseError.errorString());
+        return false;
+    }
+    QString why;
+    if (!backend.restoreState(document.object(), &why)) {
+        *error = QStringLiteral("%1: %2").arg(path, why);
+        return false;
+    }
+    return true;
+}
+
+// The commands on standard input, one per line.
+void runCommand(const QByteArray &line, SimulatedBackend &backend, PtyServer &server)
+{
+    const QByteArray command = line.trimmed();
+    if (command == "state") {
+        // Whatever the program wrote last is taken in first.
+        server.takeWrites();
+        const QByteArray json = QJsonDocument(backend.state()).toJson(QJsonDocument::Compact);
+        std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    } else if (!command.isEmpty()) {
+        std::fprintf(stderr, "unknown command: %s (known: state)\n", command.constData());
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -63,7 +111,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption bootloader(
         QStringLiteral("bootloader"), QStringLiteral("Start in the system bootloader."));
     const QCommandLineOption fast(QStringLiteral("fast"), QStringLiteral("Bytes travel in no time; no latency timer."));
-    parser.addOptions({ firmware, effect, latency, fault, bootloader, fast });
+    const QCommandLineOption state(QStringLiteral("state"),
+        QStringLiteral("Start from a pedal state saved as JSON (by the \"state\" command on standard input, or "
+                       "by strellx); the other options then change it."),
+        QStringLiteral("FILE"));
+    parser.addOptions({ firmware, effect, latency, fault, bootloader, fast, state });
     parser.process(app);
 
     RealClock clock;
@@ -71,13 +123,22 @@ int main(int argc, char *argv[])
     SimulatedPedal &pedal = backend.pedal();
     SimulatedBridge &bridge = backend.bridge();
 
+    if (parser.isSet(state)) {
+        QString error;
+        if (!loadState(parser.value(state), backend, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 2;
+        }
+    }
+
     bool ok = false;
     const int firmwareVersion = parser.value(firmware).toInt(&ok);
     if (!ok || firmwareVersion < 0 || firmwareVersion > 255) {
         std::fprintf(stderr, "bad --firmware\n");
         return 2;
     }
-    pedal.setFirmwareVersion(firmwareVersion);
+    if (!parser.isSet(state) || parser.isSet(firmware))
+        pedal.setFirmwareVersion(firmwareVersion);
     if (parser.isSet(effect)) {
         const QStringList parts = parser.value(effect).split(QLatin1Char(':'));
         bool okNumber = false;
@@ -119,5 +180,27 @@ int main(int argc, char *argv[])
     }
     std::printf("%s\n", server.slavePath().constData());
     std::fflush(stdout);
+
+    // Commands only from a pipe or a file: reading a terminal would stop a
+    // simulator started in the background.
+    std::unique_ptr<QSocketNotifier> commands;
+    QByteArray pendingInput;
+    if (!::isatty(STDIN_FILENO)) {
+        commands = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(commands.get(), &QSocketNotifier::activated, [&] {
+            char buffer[4096];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) {
+                commands->setEnabled(false); // end of input: the simulator runs on
+                return;
+            }
+            pendingInput.append(buffer, int(n));
+            qsizetype end = 0;
+            while ((end = pendingInput.indexOf('\n')) >= 0) {
+                runCommand(pendingInput.left(end), backend, server);
+                pendingInput.remove(0, end + 1);
+            }
+        });
+    }
     return app.exec();
 }

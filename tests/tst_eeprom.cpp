@@ -9,6 +9,7 @@
 #include "sim/SimulatedBackend.h"
 
 #include <QComboBox>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTest>
 
@@ -79,6 +80,13 @@ struct Console
 
 using CoreConsole = Console<CoreFixture>;
 
+// The content read, within an exchange, as a program that wants it does.
+QCoro::Task<> readContent(EditorCore &core, QString address, EepromTools::Content *content)
+{
+    Exchange exchange = co_await core.session().begin();
+    *content = co_await core.eeprom().readContent(exchange, address);
+}
+
 } // namespace
 
 class TestEeprom : public QObject
@@ -92,6 +100,9 @@ private slots:
     void buttonsUseChosenAddress();
     void erasedMemoryReadsBackErased();
     void memoryWithDataIsNotErased();
+    void contentIsTakenAsItComes();
+    void contentThatDoesNotCome_data();
+    void contentThatDoesNotCome();
 };
 
 void TestEeprom::erase_data()
@@ -180,6 +191,72 @@ void TestEeprom::memoryWithDataIsNotErased()
     QCOMPARE(lines.size(), 1 + 16384);
     QCOMPARE(lines.at(1 + 8191), QStringLiteral("8191: 00"));
     QVERIFY(c.fixture.dialogs.shown.isEmpty());
+}
+
+// The content straight from the wire: no 4-second pause, no console lines,
+// the memory's bytes once the last one is in; what follows stays queued.
+void TestEeprom::contentIsTakenAsItComes()
+{
+    CoreConsole c(true);
+    QByteArray memory(16384, char(0xFF));
+    for (int i = 0; i < memory.size(); i += 7)
+        memory[i] = char(i & 0xFF);
+    c.sim->pedal().setEeprom(0x51, memory);
+    QSignalSpy progress(&c.fixture.core().eeprom(), &EepromTools::contentProgress);
+    EepromTools::Content content;
+    const qint64 start = c.fixture.clock.nowMs();
+    auto op = readContent(c.fixture.core(), QStringLiteral("51"), &content);
+    QVERIFY(c.fixture.finish(op));
+
+    QCOMPARE(content.status, WaitStatus::Ok);
+    QCOMPARE(content.bytes, memory);
+    QCOMPARE(c.sim->hostWrites(), QByteArray::fromHex("0C5100000000"));
+    // 16,385 bytes at 115200 baud take 1.42 s on the wire.
+    const qint64 took = c.fixture.clock.nowMs() - start;
+    QVERIFY2(took >= 1422 && took < 1600, QByteArray::number(took).constData());
+    QVERIFY(progress.size() > 2);
+    QCOMPARE(progress.last().at(0).toInt(), 16385);
+    QCOMPARE(progress.last().at(1).toInt(), 16385);
+    for (int i = 1; i < progress.size(); ++i)
+        QVERIFY(progress.at(i).at(0).toInt() > progress.at(i - 1).at(0).toInt());
+    QCOMPARE(c.log().lines(), (QStringList{"0C5100000000", "EEPROM 51 read: 16384 bytes"}));
+}
+
+void TestEeprom::contentThatDoesNotCome_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("waitedMs");
+    QTest::addColumn<int>("bytesKept");
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("silent") << QByteArray() << 4000 << 0 << "EEPROM 50 read: 0 of 16385 bytes came";
+    QTest::newRow("cut short") << QByteArray(1, char(0xAB)) + QByteArray(1000, 'x') << 500 << 1000
+                               << "EEPROM 50 read: 1001 of 16385 bytes came";
+    QTest::newRow("no dump") << QByteArray("Upload complete") << 500 << 0
+                             << "EEPROM 50 read: 15 of 16385 bytes came";
+}
+
+// Nothing, too little or something else: not Ok, and never a wait without
+// end.
+void TestEeprom::contentThatDoesNotCome()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, waitedMs);
+    QFETCH(int, bytesKept);
+    QFETCH(QString, logLine);
+    CoreConsole c(false);
+    FakeDevice *device = c.device.get();
+    device->onWrite = [device, answer](const QByteArray &) {
+        if (!answer.isEmpty())
+            device->queue(answer);
+    };
+    EepromTools::Content content;
+    const qint64 start = c.fixture.clock.nowMs();
+    auto op = readContent(c.fixture.core(), QStringLiteral("50"), &content);
+    QVERIFY(c.fixture.finish(op));
+    QCOMPARE(content.status, WaitStatus::TimedOut);
+    QCOMPARE(content.bytes.size(), bytesKept);
+    QCOMPARE(c.fixture.clock.nowMs() - start, waitedMs);
+    QCOMPARE(c.log().lines().last(), logLine);
 }
 
 QTEST_MAIN(TestEeprom)

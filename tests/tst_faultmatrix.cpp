@@ -147,6 +147,7 @@ struct Rig
 
     // Runs an operation to its end, as the user waits for it.
     void perform(QCoro::Task<> task) { QVERIFY2(fx.finish(task), "the operation did not end"); }
+    void perform(QCoro::Task<bool> task) { QVERIFY2(fx.finish(task), "the operation did not end"); }
 
     // Whether one read brought `first` and, right behind it, the first
     // knob's move to 300.

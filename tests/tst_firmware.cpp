@@ -256,6 +256,7 @@ private slots:
     void unplugDuringWrite();
     void secondClickDuringRun();
     void oversizedImageRefused();
+    void imageChosenWithItsNumber();
 };
 
 void TestFirmware::routeBOpensWindowBelowMain()
@@ -567,6 +568,9 @@ void TestFirmware::nackStopsRun()
         QCOMPARE(shown.takeFirst(), CompleteText);
     QCOMPARE(shown, QStringList { failure });
     QVERIFY(b.indexOf(QStringLiteral("NOT ACK")) >= 0);
+    // The same without the advice for the window's user, for another front end.
+    QCOMPARE(b.flasher().failureSummary(),
+             QStringLiteral("Firmware Upgrade failed ") + where + QStringLiteral(": the bootloader answered NOT ACK"));
 
     const QList<QByteArray> full = expectedRunWrites(image, 4);
     COMPARE_WRITES(writtenBytes(*b.sim), full.mid(0, writes));
@@ -742,6 +746,8 @@ void TestFirmware::oversizedImageRefused()
     QVERIFY2(shown.startsWith(QStringLiteral("Firmware Upgrade failed: The firmware image has 130049 bytes")),
         qPrintable(shown));
     QVERIFY(shown.endsWith(QStringLiteral("Nothing was sent to the pedal.")));
+    QCOMPARE(b.flasher().failedStep(), FirmwareFlasher::Step::Image);
+    QCOMPARE(b.flasher().failureSummary() + QStringLiteral(". Nothing was sent to the pedal."), shown);
     QVERIFY(b.sim->writeCalls().isEmpty());
     QVERIFY(b.window().isVisible());
     QVERIFY(b.window().upgradeButton()->isEnabled());
@@ -752,6 +758,29 @@ void TestFirmware::oversizedImageRefused()
     b.upgrade();
     QCOMPARE(b.fx.dialogs.informations, QStringList { CompleteText });
     QCOMPARE(b.bootloader().readFlash(0x08000000, int(image.size())), image);
+    QVERIFY(!b.flasher().failed());
+    QVERIFY(b.flasher().failureSummary().isEmpty());
+}
+
+// An image that is not one of the four the editor carries (a file, for the
+// command line) goes out with the number it is given in its record.
+void TestFirmware::imageChosenWithItsNumber()
+{
+    WindowBench b;
+    b.pedal().setFirmwareVersion(4);
+    b.linkToBootloader();
+    const QByteArray image = testImage(600, 3);
+    b.useImage(image);
+    b.flasher().selectNamedFirmware(QStringLiteral("pedal-2.bin"), 2);
+    QCOMPARE(b.flasher().firmwareNumber(), 2);
+    QCOMPARE(b.flasher().firmwareResourceName(), QStringLiteral("pedal-2.bin"));
+    b.upgrade();
+
+    QCOMPARE(b.fx.dialogs.informations, QStringList { CompleteText });
+    COMPARE_WRITES(writtenBytes(*b.sim), expectedRunWrites(image, 2));
+    QCOMPARE(b.bootloader().readFlash(0x0801FC00, 8), hex("0000000000000002"));
+    b.fx.run(20);
+    QCOMPARE(b.pedal().firmwareVersion(), 2);
 }
 
 QTEST_MAIN(TestFirmware)

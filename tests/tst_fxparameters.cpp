@@ -567,6 +567,33 @@ private slots:
         QCOMPARE(dev->writes, QList<QByteArray> { on });
     }
 
+    // A push button set to a state (as the command line does) sends that
+    // state even when it repeats, and a later click toggles from it.
+    void pushButtonSetToState()
+    {
+        QVERIFY(show(effectWithHeader(QStringLiteral("3211"))));
+        const QByteArray on = parameterBytes(4, "00800000");
+        const QByteArray off = parameterBytes(4, "00000000");
+        model().setButton(4, true);
+        model().setButton(4, true);
+        model().setButton(4, false);
+        QVERIFY(fx->settle());
+        QCOMPARE(dev->writes, (QList<QByteArray> { on, on, off }));
+        QCOMPARE(log().lines().last(), QStringLiteral("data sent button 4: ") + QString::fromLatin1(off.toHex().toUpper()));
+        model().setButton(4, true);
+        QTest::mouseClick(win().button(4), Qt::LeftButton);
+        QVERIFY(fx->settle());
+        QCOMPARE(dev->writes.mid(3), (QList<QByteArray> { on, off }));
+        // Only push buttons take it; nothing while a read-back is applied.
+        dev->writes.clear();
+        model().setButton(3, true);
+        state().setRequestInProgress(true);
+        model().setButton(4, true);
+        state().setRequestInProgress(false);
+        QVERIFY(fx->settle());
+        QVERIFY(dev->writes.isEmpty());
+    }
+
     void nothingSentDuringRequest()
     {
         QVERIFY(show(effectWithHeader(QStringLiteral("3211"))));

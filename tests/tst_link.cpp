@@ -145,9 +145,18 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("startShown");
-        QTest::newRow("ack") << QByteArray::fromHex("79") << "Connection to bootloader succeeded, ready for firmware upgrade" << true;
-        QTest::newRow("nack") << QByteArray::fromHex("1F") << "Connection to bootloader failed" << false;
-        QTest::newRow("silent") << QByteArray() << "Connection to bootloader failed" << false;
+        QTest::addColumn<bool>("acceptSynchronised");
+        const QString ready = QStringLiteral("Connection to bootloader succeeded, ready for firmware upgrade");
+        const QString failed = QStringLiteral("Connection to bootloader failed");
+        QTest::newRow("ack") << QByteArray::fromHex("79") << ready << true << false;
+        QTest::newRow("nack") << QByteArray::fromHex("1F") << failed << false << false;
+        QTest::newRow("silent") << QByteArray() << failed << false << false;
+        // A program that starts afresh for each run (the command line) meets
+        // a bootloader still synchronised by the run before: 1F to 7F.
+        QTest::newRow("nack, synchronised accepted") << QByteArray::fromHex("1F") << ready << true << true;
+        QTest::newRow("ack, synchronised accepted") << QByteArray::fromHex("79") << ready << true << true;
+        QTest::newRow("silent, synchronised accepted") << QByteArray() << failed << false << true;
+        QTest::newRow("other byte, synchronised accepted") << QByteArray::fromHex("00") << failed << false << true;
     }
 
     void bootloaderBranch()
@@ -155,6 +164,7 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(QString, message);
         QFETCH(bool, startShown);
+        QFETCH(bool, acceptSynchronised);
         auto backend = std::make_shared<FakeBackend>();
         auto device = backend->add("BOOT");
         FakeDevice *d = device.get();
@@ -166,6 +176,7 @@ private slots:
         fx.start();
         EditorCore &core = fx.core();
         QSignalSpy firmwareWindow(&core.bootloaderEntry(), &BootloaderEntry::firmwareWindowWanted);
+        core.link().setAcceptSynchronisedBootloader(acceptSynchronised);
         core.state().setFirmwareUpgradeMode(true);
         core.link().scanAndLink();
         QVERIFY(fx.settle());
@@ -183,6 +194,8 @@ private slots:
         QVERIFY(!core.session().isListening());
         QVERIFY(core.actions().isEnabled(EditorActions::UpgradeMode));
         QVERIFY(fx.log().contains(QStringLiteral("received Byte: ") + QString::fromLatin1(answer.toHex().toUpper())));
+        QCOMPARE(fx.log().contains(QStringLiteral("the bootloader was synchronised already")),
+                 acceptSynchronised && answer == QByteArray::fromHex("1F"));
     }
 
     // The pedal unplugged while linked and idle: one message, the link over,

@@ -98,24 +98,29 @@ struct PresetRig
     QString presetFolder() { return core().folder().presetFolder(); }
     QString presetPath(const QString &name) { return QDir(presetFolder()).filePath(name); }
 
-    // Saves through the dialog answered with `answer` (empty: cancelled).
+    // Saves through the dialog answered with `answer` (empty: cancelled);
+    // `saved` tells whether the save says it wrote the file.
     void save(const QString &answer)
     {
         if (!answer.isEmpty())
             fixture.dialogs.fileAnswers << answer;
-        auto saving = core().presets().save();
+        auto saving = saveInto(core().presets(), &saved);
         QVERIFY(fixture.finish(saving));
     }
 
     // Loads through the dialog answered with `path` (empty: cancelled), and
-    // lets whatever the load sends go out.
+    // lets whatever the load sends go out; `loaded` is what the load said.
     void load(const QString &path)
     {
         if (!path.isEmpty())
             fixture.dialogs.fileAnswers << path;
-        core().presets().load();
+        loaded = core().presets().load();
         QVERIFY(fixture.settle());
     }
+
+    static QCoro::Task<> saveInto(PresetStore &store, bool *result) { *result = co_await store.save(); }
+    bool saved = false;
+    bool loaded = false;
 
     QByteArray parameterMessage(int i, quint32 field)
     {
@@ -183,6 +188,7 @@ void TestPresets::saveWritesTheWorkedExample()
     rig.save(path);
 
     QCOMPARE(readFile(path), ExampleFile);
+    QVERIFY(rig.saved);
     // The read-back is the only thing sent: the controls it moved stay quiet.
     QCOMPARE(rig.device->written(), RequestThree);
     QVERIFY(!rig.core().state().requestInProgress());
@@ -226,6 +232,7 @@ void TestPresets::cancelledSaveDisablesUpload()
 {
     PresetRig rig;
     rig.save(QString());
+    QVERIFY(!rig.saved);
     QVERIFY(!rig.core().actions().isEnabled(EditorActions::Upload));
     QVERIFY(rig.fixture.dialogs.informations.isEmpty());
     QVERIFY(QDir(rig.presetFolder()).entryList(QDir::Files).isEmpty());
@@ -237,8 +244,10 @@ void TestPresets::failedReadBackSavesNothing()
     PresetRig rig;
     rig.answers = false;
     rig.fixture.dialogs.fileAnswers << rig.presetPath(QStringLiteral("Never.txt"));
-    auto saving = rig.core().presets().save();
+    rig.saved = true;
+    auto saving = PresetRig::saveInto(rig.core().presets(), &rig.saved);
     QVERIFY(rig.fixture.finish(saving));
+    QVERIFY(!rig.saved);
 
     QVERIFY(rig.fixture.dialogs.fileDialogTitles.isEmpty());
     QVERIFY(!QFile::exists(rig.presetPath(QStringLiteral("Never.txt"))));
@@ -331,6 +340,7 @@ void TestPresets::roundTripSendsWhatChanged()
     rig.load(path);
 
     QCOMPARE(rig.fixture.dialogs.informations, QStringList { QStringLiteral("File loaded successfully: ") + path });
+    QVERIFY(rig.loaded);
     QCOMPARE(rig.fixture.dialogs.fileDialogTitles, QStringList { QStringLiteral("Open Preset File") });
     QCOMPARE(rig.knobs(), (std::array<int, 3> { 512, 1023, 0 }));
     QCOMPARE(rig.fx().parameterValues(), (QList<int> { 512, 1023, 0 }));
@@ -397,6 +407,7 @@ void TestPresets::headerMismatches()
 
     QCOMPARE(rig.fixture.dialogs.informations,
         (QStringList { QStringLiteral("File loaded successfully: ") + path, message }));
+    QVERIFY(!rig.loaded);
     QCOMPARE(rig.fixture.log().lines().last(), lastLog);
     QVERIFY(rig.device->written().isEmpty());
     QCOMPARE(rig.knobs(), (std::array<int, 3> { 0, 0, 0 }));
@@ -435,6 +446,7 @@ void TestPresets::malformedFilesAreRefusedWhole()
     rig.load(path);
 
     QCOMPARE(rig.fixture.dialogs.informations.size(), 2);
+    QVERIFY(!rig.loaded);
     const QString message = rig.fixture.dialogs.informations.last();
     QVERIFY2(
         message.contains(line + QLatin1Char(' ')) || message.contains(line + QLatin1Char(':')), qPrintable(message));
@@ -456,8 +468,11 @@ void TestPresets::closedWindowDoesNothing()
     QVERIFY(!rig.fx().isOpen());
     rig.device->writes.clear();
 
+    rig.saved = rig.loaded = true;
     rig.save(rig.presetPath(QStringLiteral("Closed.txt")));
     rig.load(QString());
+    QVERIFY(!rig.saved);
+    QVERIFY(!rig.loaded);
 
     QVERIFY(rig.fixture.dialogs.fileDialogTitles.isEmpty());
     QCOMPARE(rig.fixture.dialogs.informations.size(), 2);
@@ -472,7 +487,9 @@ void TestPresets::loadCancelledOrUnreadable()
     PresetRig rig;
     rig.readBack(NeutralSettings);
     rig.fixture.dialogs.reset();
+    rig.loaded = true;
     rig.load(QString()); // cancelled
+    QVERIFY(!rig.loaded);
     QVERIFY(rig.fixture.dialogs.informations.isEmpty());
     QVERIFY(QFileInfo(rig.presetFolder()).isDir());
 

@@ -7,6 +7,7 @@
 #include "sim/SimulatedBackend.h"
 #include "support/SimBridgeRig.h"
 
+#include <QJsonArray>
 #include <QtTest>
 
 namespace {
@@ -79,6 +80,10 @@ private slots:
     void controlChangeMovesParameter();
     void entersBootloaderWithinHundredMs();
     void catalogueProviderGivesShippedImages();
+    void wholeStateSavedAndRestored();
+    void bootloaderStateSavedAndRestored();
+    void malformedStateChangesNothing_data();
+    void malformedStateChangesNothing();
 };
 
 void TestSimPedal::answersEffectQuery_data()
@@ -430,6 +435,134 @@ void TestSimPedal::catalogueProviderGivesShippedImages()
     QCOMPARE(int(quint8(image.at(1)) << 8 | quint8(image.at(2))), int(image.size()));
     const QByteArray expected = "0\r\n5\r\n" + QByteArray::number(quint8(image.at(127))) + "\r\n4\r\n";
     QCOMPARE(rig.ask(hex("0600")), expected);
+}
+
+namespace {
+
+// The state without what only reports on it (counters, the host's writes).
+QJsonObject keptPart(QJsonObject state)
+{
+    for (const char *key : {"hostWrites", "imagesReceived"})
+        state.remove(QLatin1String(key));
+    QJsonObject bootloader = state.value("bootloader").toObject();
+    for (const char *key : {"writeDataFrames", "nacksSent", "goCommands"})
+        bootloader.remove(QLatin1String(key));
+    state.insert("bootloader", bootloader);
+    return state;
+}
+
+} // namespace
+
+// Everything the pedal holds goes into its state and comes back from it: a
+// pedal started from the state answers as the one it was taken from.
+void TestSimPedal::wholeStateSavedAndRestored()
+{
+    Rig before;
+    before.pedal().setStoredEffect(7);
+    before.pedal().setFirmwareVersion(9);
+    // A bank holds an effect, and the pedal runs another one with settings
+    // that are not stored.
+    QByteArray banked = SimulatedPedal::makeImage(12, 2, testAddresses(12), 600);
+    banked[0] = char(0x0F);
+    before.send(banked);
+    before.wait(300);
+    QCOMPARE(before.readAll(), QByteArray("Upload complete"));
+    before.send(hex("01") + QByteArray::fromHex(QByteArray::number(0x1000 + 12 * 16 + 2, 16)) + hex("00300000"));
+    before.send(hex("04") + hex("0001FFFFFFFFFFFFFFFFFFFFFFFFFF0B") + hex("02FFFFFF") + hex("0809"));
+    before.send(hex("080103") + hex("0709") + hex("0A0100") + hex("0D01"));
+    before.wait(10);
+    before.pedal().bootloader().flash().replace(0, 4, hex("DEADBEEF"));
+    before.pedal().bootloader().nackFrame(SimulatedBootloader::Frame::WriteData, 3);
+    const QJsonObject state = before.backend.state();
+    QCOMPARE(state.value("effectNumber").toInt(), 12);
+    QCOMPARE(state.value("parameterFields").toArray().at(2).toInteger(), 0x00300000);
+
+    Rig after;
+    QString error;
+    QVERIFY2(after.backend.restoreState(state, &error), qPrintable(error));
+    QCOMPARE(after.pedal().settingsReply(16), before.pedal().settingsReply(16));
+    QCOMPARE(after.pedal().effectImage(), before.pedal().effectImage());
+    QCOMPARE(after.pedal().eeprom(0x50), before.pedal().eeprom(0x50));
+    QCOMPARE(after.pedal().eeprom(0x51), before.pedal().eeprom(0x51));
+    QCOMPARE(after.pedal().bootloader().flash(), before.pedal().bootloader().flash());
+    QVERIFY(after.pedal().liveMode());
+    QVERIFY(after.pedal().bypassed());
+    QVERIFY(after.pedal().bankMode());
+    QCOMPARE(after.pedal().bankOrPresetNumber(), 1);
+    QCOMPARE(keptPart(after.backend.state()), keptPart(state));
+    QCOMPARE(after.ask(hex("0600")), before.ask(hex("0600")));
+    // What was not stored is lost at the next power-up, as it was before.
+    after.pedal().powerCycle();
+    before.pedal().powerCycle();
+    QCOMPARE(after.pedal().settingsReply(16), before.pedal().settingsReply(16));
+}
+
+void TestSimPedal::bootloaderStateSavedAndRestored()
+{
+    Rig before;
+    before.dev->setDataCharacteristics(FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_EVEN);
+    before.pedal().enterBootloaderNow();
+    QCOMPARE(before.ask(hex("7F")), hex("79"));
+    before.pedal().bootloader().nackFrame(SimulatedBootloader::Frame::Command, 2);
+    const QJsonObject state = before.backend.state();
+    QCOMPARE(state.value("mode").toString(), QStringLiteral("bootloader"));
+    QCOMPARE(state.value("bootloader").toObject().value("nackFaults").toArray(),
+             (QJsonArray{QJsonObject{{"frame", "command"}, {"occurrence", 2}}}));
+
+    Rig after;
+    after.dev->setDataCharacteristics(FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_EVEN);
+    QString error;
+    QVERIFY2(after.backend.restoreState(state, &error), qPrintable(error));
+    QVERIFY(after.pedal().inBootloader());
+    // Synchronised still: 7F is an unknown command. The armed fault lets the
+    // first command (Get) through and refuses the second (Get ID).
+    QCOMPARE(after.ask(hex("7F")), hex("1F"));
+    QCOMPARE(after.ask(hex("00FF")).left(1), hex("79"));
+    QCOMPARE(after.ask(hex("02FD")), hex("1F"));
+}
+
+void TestSimPedal::malformedStateChangesNothing_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("short EEPROM") << "eeprom50" << QJsonValue(QString::fromLatin1(QByteArray(100, 'x').toBase64()))
+                                  << "\"eeprom50\" is missing or malformed";
+    QTest::newRow("no mode") << "mode" << QJsonValue() << "\"mode\" is missing or malformed";
+    QTest::newRow("odd image") << "image" << QJsonValue("ABC") << "\"image\" is missing or malformed";
+    QTest::newRow("address too large") << "values" << QJsonValue(QJsonObject{{"12345", 1}})
+                                       << "\"values\" is missing or malformed";
+    QTest::newRow("code beyond a byte") << "leds" << QJsonValue(QJsonArray{1, 2, 3, 256})
+                                        << "\"leds\" is missing or malformed";
+    QTest::newRow("unknown fault") << "bootloader"
+                                   << QJsonValue(QJsonObject{
+                                          {"flash", QString::fromLatin1(QByteArray(128 * 1024, char(0xFF)).toBase64())},
+                                          {"nackFaults", QJsonArray{QJsonObject{{"frame", "go"}, {"occurrence", 1}}}}})
+                                   << "bootloader: unknown frame \"go\" in \"nackFaults\"";
+    QTest::newRow("short flash") << "bootloader" << QJsonValue(QJsonObject{{"flash", "AAAA"}})
+                                 << "bootloader: \"flash\" must hold 131072 bytes in base64";
+}
+
+void TestSimPedal::malformedStateChangesNothing()
+{
+    QFETCH(QString, field);
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, error);
+    Rig source;
+    source.pedal().setStoredEffect(9);
+    QJsonObject state = source.backend.state();
+    if (value.isUndefined() || value.isNull())
+        state.remove(field);
+    else
+        state.insert(field, value);
+
+    Rig target;
+    target.pedal().setStoredEffect(5);
+    const QJsonObject before = keptPart(target.backend.state());
+    QString why;
+    QVERIFY(!target.backend.restoreState(state, &why));
+    QCOMPARE(why, error);
+    QCOMPARE(keptPart(target.backend.state()), before);
 }
 
 QTEST_GUILESS_MAIN(TestSimPedal)

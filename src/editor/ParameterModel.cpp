@@ -226,6 +226,15 @@ void ParameterModel::clickButton(int i)
     sendButton(i);
 }
 
+void ParameterModel::setButton(int i, bool on)
+{
+    Parameter *p = parameter(i);
+    if (!p || p->kind() != Parameter::Kind::Button || m_session.state().requestInProgress())
+        return;
+    m_buttonLatch.at(size_t(i)) = on ? 1 : 0;
+    postButtonState(i);
+}
+
 void ParameterModel::setSelector(int i, int position)
 {
     Parameter *p = parameter(i);
@@ -396,7 +405,13 @@ void ParameterModel::sendButton(int i)
     // state than the last one it sent.
     int &latch = m_buttonLatch.at(size_t(i));
     latch = latch == 0 ? 1 : 0;
-    const PedalCommand message = PedalCommands::parameter(parameter(i)->address(), latch ? OnValue : 0);
+    postButtonState(i);
+}
+
+void ParameterModel::postButtonState(int i)
+{
+    const bool on = m_buttonLatch.at(size_t(i)) != 0;
+    const PedalCommand message = PedalCommands::parameter(parameter(i)->address(), on ? OnValue : 0);
     post(message, QStringLiteral("data sent button %1: ").arg(i) + message.text(), false);
 }
 

@@ -80,6 +80,9 @@ public:
     void setSwitch(int i, bool on);
     // Only the user clicks a push button.
     void clickButton(int i);
+    // A push button put in a given state (a script's on or off) rather than
+    // toggled; a later click toggles from there.
+    void setButton(int i, bool on);
     void setSelector(int i, int position);
     void setAssignment(int i, int position);
     void setReverse(int i, bool checked);
@@ -141,6 +144,7 @@ private:
     void sendPot(int i);
     void sendSwitch(int i);
     void sendButton(int i);
+    void postButtonState(int i);
     void sendMultiSwitch(int i);
     void showSwitchState(int i);
     void assignmentChanged(int i);

@@ -64,10 +64,15 @@ void FirmwareFlasher::selectFirmware(const QString &itemText)
 {
     if (itemText.isEmpty())
         return;
-    m_firmwareResourceName = itemText;
-    m_firmwareNumber = itemText.right(1).toInt();
+    selectNamedFirmware(itemText, itemText.right(1).toInt());
+}
+
+void FirmwareFlasher::selectNamedFirmware(const QString &name, int number)
+{
+    m_firmwareResourceName = name;
+    m_firmwareNumber = number;
     m_log.printLine(QStringLiteral("Firmware Version: %1").arg(m_firmwareNumber));
-    m_log.printLine(itemText);
+    m_log.printLine(name);
 }
 
 void FirmwareFlasher::setRunning(bool running)
@@ -84,6 +89,7 @@ void FirmwareFlasher::clearFailure()
     m_aborted = false;
     m_failedStep = Step::Image;
     m_failureText.clear();
+    m_failureSummary.clear();
     m_step = Step::Image;
     m_chunk = -1;
 }
@@ -549,12 +555,12 @@ void FirmwareFlasher::fail(const QString &why, quint32 address)
     }
     m_failed = true;
     m_failedStep = m_step;
+    m_failureSummary = QStringLiteral("Firmware Upgrade failed%1: %2").arg(where, reason);
     if (m_step == Step::Image) {
-        m_failureText = QStringLiteral("Firmware Upgrade failed: %1. Nothing was sent to the pedal.").arg(reason);
+        m_failureText = m_failureSummary + QStringLiteral(". Nothing was sent to the pedal.");
     } else {
-        m_failureText = QStringLiteral("Firmware Upgrade failed%1: %2. The pedal stays in its bootloader; "
-                                       "click Upgrade Firmware to try again.")
-                            .arg(where, reason);
+        m_failureText
+            = m_failureSummary + QStringLiteral(". The pedal stays in its bootloader; click Upgrade Firmware to try again.");
     }
     m_log.printLine(m_failureText);
 }

@@ -48,6 +48,8 @@ public:
     // The image chosen in the window ("Firmware_4"): its resource name and
     // number, logged.
     void selectFirmware(const QString &itemText);
+    // An image named otherwise (a file), with the number its record gets.
+    void selectNamedFirmware(const QString &name, int number);
     QString firmwareResourceName() const { return m_firmwareResourceName; }
     int firmwareNumber() const { return m_firmwareNumber; }
 
@@ -59,6 +61,9 @@ public:
     bool failed() const { return m_failed; }
     Step failedStep() const { return m_failedStep; }
     QString failureText() const { return m_failureText; }
+    // The failure without the advice for the window's user: where it failed
+    // and why.
+    QString failureSummary() const { return m_failureSummary; }
 
     // The chunks of the last image, for the log and the tests.
     quint32 chunkCount() const { return m_chunkCount; }
@@ -122,4 +127,5 @@ private:
     bool m_resyncNeeded = false;
     Step m_failedStep = Step::Image;
     QString m_failureText;
+    QString m_failureSummary;
 };

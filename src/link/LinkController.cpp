@@ -159,6 +159,10 @@ QCoro::Task<bool> LinkController::bootloaderHandshake(Exchange &exchange)
     if (isAbort(reply.status))
         co_return false;
     m_log.appendLine(QStringLiteral("received Byte: ") + QString::fromLatin1(reply.text));
+    if (m_acceptSynchronised && reply.text == "1F") {
+        m_log.appendLine(QStringLiteral("the bootloader was synchronised already"));
+        co_return true;
+    }
     co_return reply.text == "79";
 }
 

@@ -48,6 +48,11 @@ public:
 
     // Even parity, 7F, and the bootloader's acknowledge 79: true when it came.
     QCoro::Task<bool> bootloaderHandshake(Exchange &exchange);
+    // A bootloader that is synchronised already (a run cut short left it
+    // waiting for its next command) takes 7F for an unknown command and
+    // answers 1F. The editor keeps its link through such a run; a program
+    // started afresh for each run accepts that answer as well.
+    void setAcceptSynchronisedBootloader(bool on) { m_acceptSynchronised = on; }
 
     static QString disconnectedMessage(bool firmwareUpgradeMode = false);
 
@@ -76,4 +81,5 @@ private:
     QString m_deviceName = QStringLiteral("Device Name: ");
     QString m_serialNumbers = QStringLiteral("Device Serial: ");
     QString m_linkedSerialNumber;
+    bool m_acceptSynchronised = false;
 };

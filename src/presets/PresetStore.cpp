@@ -38,24 +38,24 @@ PresetStore::PresetStore(PedalSession &session, ParameterModel &parameters, Peda
 {
 }
 
-QCoro::Task<> PresetStore::save()
+QCoro::Task<bool> PresetStore::save()
 {
     if (!m_parameters.isOpen()) {
         m_dialogs.information(WindowClosedMessage + QStringLiteral(" Nothing was saved."));
-        co_return;
+        co_return false;
     }
     // A request already waiting for the pedal owns the reply.
     if (m_session.state().requestInProgress())
-        co_return;
+        co_return false;
 
     // The file records what the pedal holds now, so the settings are read
     // back first; the controls set by the read-back send nothing.
     Exchange exchange = co_await m_session.begin();
     if (!exchange)
-        co_return;
+        co_return false;
     const bool readBack = co_await m_settings.readBack(exchange);
     if (m_session.isShutDown() || m_session.transport().isDeviceLost())
-        co_return;
+        co_return false;
     exchange.end();
 
     const int n = m_parameters.numParameters();
@@ -63,7 +63,7 @@ QCoro::Task<> PresetStore::save()
         m_dialogs.information(
             QStringLiteral("The settings could not be read back from the pedal: nothing was saved."));
         m_actions.disable(EditorActions::Upload);
-        co_return;
+        co_return false;
     }
 
     const RunState &s = m_session.state();
@@ -78,10 +78,11 @@ QCoro::Task<> PresetStore::save()
     for (int r = 0; r < m_parameters.numReadbacks(); ++r)
         data.leds << m_parameters.readbackLed(r);
 
-    saveWithDialog(PresetFile::compose(data), s.selectedEffectName());
+    const bool saved = saveWithDialog(PresetFile::compose(data), s.selectedEffectName());
     // A save leaves the effect selection behind; selecting an effect enables
     // the upload again.
     m_actions.disable(EditorActions::Upload);
+    co_return saved;
 }
 
 bool PresetStore::saveWithDialog(const QByteArray &content, const QString &suggestedName)
@@ -135,22 +136,22 @@ std::optional<QByteArray> PresetStore::loadWithDialog()
     return contents.bytes;
 }
 
-void PresetStore::load()
+bool PresetStore::load()
 {
     if (!m_parameters.isOpen()) {
         m_dialogs.information(WindowClosedMessage + QStringLiteral(" Nothing was loaded."));
-        return;
+        return false;
     }
     const std::optional<QByteArray> bytes = loadWithDialog();
     if (!bytes)
-        return;
+        return false;
     m_log.printLine(PresetFile::joinedText(*bytes));
 
     const QString refused = QStringLiteral("This preset file cannot be loaded, nothing was changed.\r\n");
     const PresetFile::HeaderResult head = PresetFile::parseHeader(*bytes);
     if (!head.ok()) {
         m_dialogs.information(refused + head.error);
-        return;
+        return false;
     }
     const PresetFile::Header &header = *head.header;
     const RunState &s = m_session.state();
@@ -159,20 +160,20 @@ void PresetStore::load()
     if (header.effectNumber != s.storedEffectNumber()) {
         m_dialogs.information(
             QStringLiteral("Loaded configuration does not match the effect currently stored on pedal"));
-        return;
+        return false;
     }
     m_log.printLine(QStringLiteral("FX version: ") + header.effectVersionText);
     if (header.effectVersion != s.storedEffectVersion()) {
         m_dialogs.information(
             QStringLiteral("Loaded configuration does not match the effect version currently stored on pedal"));
-        return;
+        return false;
     }
     m_log.printLine(QStringLiteral("Num of Parameters: ") + header.numParametersText);
     const int n = m_parameters.numParameters();
     const int readbacks = m_parameters.numReadbacks();
     if (header.numParameters != n) {
         m_dialogs.information(QStringLiteral("Number of parameters mismatch"));
-        return;
+        return false;
     }
 
     // The whole file is checked before anything is applied: a field shifted
@@ -180,7 +181,7 @@ void PresetStore::load()
     const PresetFile::Result parsed = PresetFile::parse(*bytes, readbacks);
     if (!parsed.ok()) {
         m_dialogs.information(refused + parsed.error);
-        return;
+        return false;
     }
     const PresetFile::PresetData &data = *parsed.data;
     const QStringList &lines = parsed.lines;
@@ -221,4 +222,5 @@ void PresetStore::load()
         }
         m_parameters.showReadbackLeds();
     }
+    return true;
 }

@@ -31,8 +31,9 @@ public:
     PresetStore(PedalSession &session, ParameterModel &parameters, PedalSettings &settings, DiagnosticLog &log,
                 UserDialogs &dialogs, EditorActions &actions, SettingsFolder &folder, QObject *parent = nullptr);
 
-    QCoro::Task<> save();
-    void load();
+    // True when the file was written (save) or its settings applied (load).
+    QCoro::Task<bool> save();
+    bool load();
 
     // The save dialog in the preset folder; writes the bytes whole or not at
     // all. True when the file was written.

@@ -29,6 +29,26 @@ public:
     QCoro::Task<WaitStatus> erase(Exchange &exchange, const QString &i2cAddress);
     QCoro::Task<WaitStatus> read(Exchange &exchange, const QString &i2cAddress);
 
+    // The read request, with the dump taken here as it comes instead of
+    // being left to the pedal's own messages: for a program that wants the
+    // content rather than the console's lines. Waits up to FirstByteMs for
+    // the dump to start and then as long as bytes keep coming (a gap of
+    // GapMs ends it). Ok with the memory's 16,384 bytes; otherwise the wait's
+    // status (TimedOut also for an answer that is no dump) and the dump's
+    // bytes that came.
+    static constexpr int FirstByteMs = 4000;
+    static constexpr int GapMs = 500;
+    struct Content
+    {
+        WaitStatus status = WaitStatus::Ok;
+        QByteArray bytes;
+    };
+    QCoro::Task<Content> readContent(Exchange &exchange, const QString &i2cAddress);
+
+signals:
+    // While readContent() gathers the dump: bytes received of `total`.
+    void contentProgress(int received, int total);
+
 private:
     PedalSession &m_session;
     DiagnosticLog &m_log;

@@ -132,6 +132,7 @@ bool StoredEffectController::checkEffectReply(const QByteArray &reply)
 
     m_firmwareText = QStringLiteral("Firmware Version: ") + QString::number(r.firmware);
     emit firmwareTextChanged(m_firmwareText);
+    emit effectAnswered(int(r.number), int(r.version), r.firmware);
 
     if (s.firmwareVersion() < s.requiredFirmwareVersion()) {
         if (m_parameters.isOpen())

@@ -41,6 +41,9 @@ public:
 
 signals:
     void firmwareTextChanged(const QString &text);
+    // The pedal's answer was read: the effect it holds (255/255 or 0/0 when
+    // none) and its firmware.
+    void effectAnswered(int number, int version, quint32 firmware);
 
 private:
     bool checkEffectReply(const QByteArray &reply);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch root and checks what a Linux desktop finds
 # there: the programs, the desktop entry and metainfo (with the validators the
-# distributions use), the icons, the udev rule and the man pages. Then builds
+# distributions use), the icons, the udev rule, the man pages and the command
+# line's bash completion. Then builds
 # the .deb from the same build folder and checks its control data and files.
 #
 # Usage: tests/packaging/check-install.sh BUILD_DIR APP_ID
@@ -36,7 +37,7 @@ if ! "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; t
     exit 1
 fi
 
-programs=(strellx-editor strellx-pedal-sim)
+programs=(strellx-editor strellx-pedal-sim strellx)
 for program in "${programs[@]}"; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
 done
@@ -130,6 +131,19 @@ for program in "${programs[@]}"; do
     done
 done
 
+# --- bash completion ---------------------------------------------------------------
+completion=$prefix/share/bash-completion/completions/strellx
+if [ ! -f "$completion" ]; then
+    fail "no bash completion share/bash-completion/completions/strellx"
+elif ! bash -n "$completion"; then
+    fail "the bash completion of strellx does not parse"
+else
+    # Completing the first word offers the commands.
+    offered=$(PATH=$prefix/bin:$PATH bash -c 'source "$1"; COMP_WORDS=(strellx pre); COMP_CWORD=1; _strellx;
+        echo "${COMPREPLY[*]}"' _ "$completion") || true
+    [ "$offered" = "preset" ] || fail "the bash completion of strellx completes \"pre\" to \"$offered\""
+fi
+
 # --- the Debian package ---------------------------------------------------------------
 if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1; then
     cat "$work/cpack.log" >&2
@@ -145,7 +159,8 @@ else
     grep -q '^ Section: sound$' <<<"$info" || fail "the .deb is not in section sound"
     grep -q "^ Version: $version\$" <<<"$info" || fail "the .deb's version is not $version"
     contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
-    for path in ./usr/bin/strellx-editor ./usr/bin/strellx-pedal-sim \
+    for path in ./usr/bin/strellx-editor ./usr/bin/strellx-pedal-sim ./usr/bin/strellx \
+        ./usr/share/bash-completion/completions/strellx ./usr/share/man/man1/strellx.1.gz \
         "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
         "./usr/share/icons/hicolor/48x48/apps/$id.png" ./usr/lib/udev/rules.d/70-strellx.rules \
         ./usr/share/man/man1/strellx-editor.1.gz; do

@@ -4,7 +4,7 @@
 #include "sim/VirtualClock.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -117,19 +117,25 @@ QString mebibytes(qint64 kib)
 
 bool runUntil(const std::function<bool()> &done, int limitMs)
 {
-    const QDeadlineTimer deadline(limitMs);
-    // Wakes the loop at the limit, should nothing else.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.start(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        // Objects given to deleteLater() go as they would in the main loop.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
+    if (done())
+        return true;
+    // The real event loop, looked at each time it has nothing left to do
+    // and is about to wait: nothing polls, and nothing wakes it that would
+    // not wake the program's own loop.
+    QEventLoop loop;
+    bool met = false;
+    const QMetaObject::Connection check
+        = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+                           [&] {
+                               if (!met && done()) {
+                                   met = true;
+                                   loop.quit();
+                               }
+                           });
+    QTimer::singleShot(limitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(check);
+    return met || done();
 }
 
 void runFor(int ms)

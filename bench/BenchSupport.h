@@ -53,8 +53,8 @@ QString percent(double p);
 QString mebibytes(qint64 kib);
 
 // Runs the real event loop until `done` holds; false when it still does not
-// after `limitMs`. Nothing polls: the predicate is looked at after every
-// batch of events.
+// after `limitMs`. Nothing polls: the predicate is looked at whenever the
+// loop has handled what there was and is about to wait.
 bool runUntil(const std::function<bool()> &done, int limitMs);
 // Runs the real event loop for `ms`.
 void runFor(int ms);

@@ -13,6 +13,7 @@
 #include "SimulatorProcess.h"
 
 #include "core/Clock.h"
+#include "editor/Parameter.h"
 #include "shell/ui/DebugConsole.h"
 #include "shell/ui/EditorApp.h"
 #include "sim/SimulatedBackend.h"
@@ -237,8 +238,15 @@ QList<Result> runAll(BenchEditor &editor, const QString &wavPath, const QString 
         },
         [&] { return editor.dialogs.informations.value(editor.dialogs.informations.size() - 1).startsWith(
                   QStringLiteral("File saved successfully")); });
+    // A knob moved since the save, so that the load has a value to send.
+    for (int i = 0; i < core.parameters().numParameters(); ++i) {
+        if (const Parameter *p = core.parameters().parameter(i); p && p->kind() == Parameter::Kind::Knob) {
+            core.parameters().setKnob(i, (p->position() + 512) % 1024);
+            break;
+        }
+    }
     ops.measure(
-        QStringLiteral("Load preset (the file, then every value sent)"),
+        QStringLiteral("Load preset (the file, then the changed values sent)"),
         [&] {
             editor.dialogs.fileAnswers = {presetPath};
             core.presets().load();

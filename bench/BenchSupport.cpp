@@ -1,10 +1,12 @@
 #include "BenchSupport.h"
 
-#include "protocol/WaitLimits.h"
 #include "shell/ui/EditorApp.h"
-#include "shell/ui/TformMain.h"
-#include "sim/SimulatedBackend.h"
+#include "sim/VirtualClock.h"
 
+#include <QCoreApplication>
+#include <QAbstractEventDispatcher>
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
 
@@ -49,12 +51,26 @@ qint64 rssKb()
     return -1;
 }
 
-double cpuSeconds()
+namespace {
+
+double usageSeconds(int who)
 {
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
+    rusage usage{};
+    getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+double cpuSeconds()
+{
+    return usageSeconds(RUSAGE_SELF);
+}
+
+double childCpuSeconds()
+{
+    return usageSeconds(RUSAGE_CHILDREN);
 }
 
 double wireSeconds(qint64 bytes, int bitsPerByte, int baud)
@@ -89,58 +105,137 @@ QString ratio(double r)
     return QStringLiteral("%1x").arg(r, 0, 'f', 2);
 }
 
+QString percent(double p)
+{
+    return QStringLiteral("%1 %").arg(p, 0, 'f', p < 1 ? 3 : 2);
+}
+
+QString mebibytes(qint64 kib)
+{
+    return QStringLiteral("%1 MiB").arg(double(kib) / 1024, 0, 'f', 1);
+}
+
+bool runUntil(const std::function<bool()> &done, int limitMs)
+{
+    if (done())
+        return true;
+    // The real event loop, looked at each time it has nothing left to do
+    // and is about to wait: nothing polls, and nothing wakes it that would
+    // not wake the program's own loop.
+    QEventLoop loop;
+    bool met = false;
+    const QMetaObject::Connection check
+        = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+                           [&] {
+                               if (!met && done()) {
+                                   met = true;
+                                   loop.quit();
+                               }
+                           });
+    QTimer::singleShot(limitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(check);
+    return met || done();
+}
+
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 } // namespace Bench
 
-HeadlessServices::HeadlessServices(Clock &c)
-    : clock(c)
-    , transport(&dialogs)
-    , comm(transport, log, clock, state)
-    , catalogue(log, dialogs)
-    , ctx { clock, dialogs, log, transport, comm, platform, state, catalogue }
+EventLoopMonitor::EventLoopMonitor()
 {
-    platform.documents = dir.filePath(QStringLiteral("Documents"));
-    platform.temp = dir.filePath(QStringLiteral("tmp"));
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(1);
+    connect(&m_timer, &QTimer::timeout, this, &EventLoopMonitor::tick);
+    m_elapsed.start();
 }
 
-bool HeadlessServices::openFirstDevice()
+void EventLoopMonitor::start()
 {
-    if (transport.GetFTDeviceCount() != FT_OK || transport.deviceCount == 0)
-        return false;
-    if (transport.GetFTDeviceSerialNo(0) != FT_OK)
-        return false;
-    return transport.Open_USB_Device_By_Serial_Number(QString::fromLatin1(transport.deviceInfoText)) == FT_OK;
+    reset();
+    m_timer.start();
 }
 
-bool HeadlessServices::synchroniseBootloader()
+void EventLoopMonitor::stop()
 {
-    // A pseudo-terminal may refuse even parity; the flashing goes on
-    // regardless, as it does with a bridge that ignores the setting.
-    transport.showTransportErrors = false;
-    transport.SetLineSettings(D2XXUnit::LineMode::Bootloader);
-    transport.SetUsbBaudRate();
-    transport.SetUsbDataCharacteristics();
-    state.firmwareUpgradeMode = true;
-    transport.sendBuffer[0] = char(0x7F);
-    transport.WriteUsbDevice(1);
-    return comm.ReceiveTextReply(WaitLimits::BootloaderAckMs).text == "79";
+    tick();
+    m_timer.stop();
 }
 
-SimulatedEditor::SimulatedEditor(Clock &clock, int effectNumber)
-    : sim(std::make_shared<SimulatedBackend>(clock))
+void EventLoopMonitor::reset()
 {
-    platform.documents = dir.filePath(QStringLiteral("Documents"));
-    platform.temp = dir.filePath(QStringLiteral("tmp"));
-    sim->pedal().setStoredEffect(effectNumber);
-    // Nothing listens on the discard port: the version check fails at once.
-    app = std::make_unique<EditorApp>(clock, dialogs, platform, std::vector<std::shared_ptr<UsbBackend>> { sim },
-        QStringLiteral("http://127.0.0.1:9"));
-    app->start();
+    m_lastNs = m_elapsed.nsecsElapsed();
+    m_maxGapNs = 0;
+    m_longGaps = 0;
+    m_ticks = 0;
 }
 
-SimulatedEditor::~SimulatedEditor() = default;
-
-bool SimulatedEditor::link()
+void EventLoopMonitor::tick()
 {
-    app->main->menuScanClick();
-    return app->state.pedalLinked && app->transport.isOpen();
+    const qint64 now = m_elapsed.nsecsElapsed();
+    const qint64 gap = now - m_lastNs;
+    m_lastNs = now;
+    ++m_ticks;
+    m_maxGapNs = qMax(m_maxGapNs, gap);
+    if (gap > 16'000'000)
+        ++m_longGaps;
+}
+
+void BenchDialogs::information(const QString &text)
+{
+    RecordingDialogs::information(text);
+    if (onInformation)
+        onInformation(text);
+}
+
+BenchEditor::BenchEditor(Clock &clock, std::vector<std::shared_ptr<UsbBackend>> backends, bool windows,
+                         const EditorCore::Options &options)
+    : m_clock(clock)
+{
+    platform.documents = QDir(dir.path()).filePath(QStringLiteral("Documents"));
+    platform.temp = QDir(dir.path()).filePath(QStringLiteral("tmp"));
+    QDir().mkpath(platform.documents);
+    QDir().mkpath(platform.temp);
+    if (windows)
+        m_app = std::make_unique<EditorApp>(clock, dialogs, platform, backends, options);
+    else
+        m_core = std::make_unique<EditorCore>(clock, dialogs, platform, backends, options);
+}
+
+BenchEditor::~BenchEditor()
+{
+    // Whatever still runs stops before the objects it uses go.
+    core().session().shutdown();
+}
+
+EditorCore &BenchEditor::core()
+{
+    return m_app ? m_app->core() : *m_core;
+}
+
+void BenchEditor::start()
+{
+    if (m_app)
+        m_app->start(true);
+    else
+        m_core->start();
+}
+
+bool BenchEditor::runUntil(const std::function<bool()> &done, int limitMs)
+{
+    if (auto *virtualClock = qobject_cast<VirtualClock *>(&m_clock))
+        return virtualClock->runUntil(done, qint64(limitMs) * 1000);
+    return Bench::runUntil(done, limitMs);
+}
+
+bool BenchEditor::link(int limitMs)
+{
+    auto task = core().link().scanAndLink();
+    return finish(task, limitMs) && core().state().pedalLinked() && core().transport().isOpen()
+        && core().session().isListening();
 }

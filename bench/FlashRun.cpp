@@ -2,50 +2,68 @@
 
 #include "BenchSupport.h"
 
-#include "firmware/FlashSequence.h"
-#include "link/Clock.h"
-#include "link/D2XXUnit.h"
+#include "firmware/FirmwareFlasher.h"
 
-void FlashRun::run(AppContext &ctx)
+bool FlashRun::linkToBootloader(BenchEditor &editor)
 {
-    D2XXUnit &t = ctx.transport;
-    FlashSequence sequence(ctx);
-    sequence.firmwareResourceName = QStringLiteral("Firmware_4");
-    sequence.firmwareNumber = 4;
-    if (!sequence.LoadFirmwareImage()) {
-        failure = sequence.failureText();
-        return;
-    }
-    sequence.SplitFirmwareIntoChunks();
+    EditorCore &core = editor.core();
+    auto arm = core.bootloaderEntry().toggleUpgradeMode();
+    if (!editor.finish(arm))
+        return false;
+    auto link = core.link().scanAndLink();
+    if (!editor.finish(link))
+        return false;
+    core.flasher().selectFirmware(QStringLiteral("Firmware_4"));
+    return core.actions().isEnabled(EditorActions::StartFirmwareUpgrade);
+}
 
-    quint8 oldLatency = 0;
-    const bool latencyKnown = t.GetUsbLatencyTimer(oldLatency) == FT_OK;
-    if (lowerLatency)
-        t.SetUsbLatencyTimer(1);
-    quint8 latency = 0;
-    if (t.GetUsbLatencyTimer(latency) == FT_OK)
-        latencyDuringMs = latency;
-
+void FlashRun::run(BenchEditor &editor, int limitMs)
+{
+    EditorCore &core = editor.core();
+    FirmwareFlasher &flasher = core.flasher();
+    Clock &clock = core.clock();
+    qint64 writeStart = -1, verifyStart = -1, verifyEnd = -1;
+    bool ended = false;
     const auto mark = [this](Mark m) {
         if (onMark)
             onMark(m);
     };
-    const double cpu0 = Bench::cpuSeconds();
-    mark(Mark::WriteStart);
-    const qint64 t0 = ctx.clock.nowUs();
-    ok = sequence.EraseFlash() && sequence.WriteFirmwareChunks() && sequence.WriteFirmwareNumber(4);
-    const qint64 t1 = ctx.clock.nowUs();
-    mark(Mark::VerifyStart);
-    if (ok)
-        ok = sequence.VerifyFlash();
-    const qint64 t2 = ctx.clock.nowUs();
-    mark(Mark::End);
-    cpuSeconds = Bench::cpuSeconds() - cpu0;
-    writeSeconds = double(t1 - t0) / 1e6;
-    verifySeconds = double(t2 - t1) / 1e6;
-    if (!ok)
-        failure = sequence.failureText();
+    QObject context;
+    QObject::connect(&flasher, &FirmwareFlasher::progress, &context,
+                     [&](FirmwareFlasher::Phase phase, int value, int maximum) {
+                         if (phase == FirmwareFlasher::Phase::Erase && writeStart < 0) {
+                             writeStart = clock.nowUs();
+                             mark(Mark::WriteStart);
+                         } else if (phase == FirmwareFlasher::Phase::Verify && verifyStart < 0) {
+                             verifyStart = clock.nowUs();
+                             mark(Mark::VerifyStart);
+                         }
+                         if (phase == FirmwareFlasher::Phase::Verify && maximum > 0 && value == maximum) {
+                             verifyEnd = clock.nowUs();
+                             mark(Mark::VerifyEnd);
+                         }
+                     });
+    QObject::connect(&flasher, &FirmwareFlasher::finished, &context, [&](bool succeeded) {
+        ended = true;
+        ok = succeeded;
+        mark(Mark::End);
+    });
 
-    if (latencyKnown)
-        t.SetUsbLatencyTimer(oldLatency);
+    const double cpu0 = Bench::cpuSeconds();
+    const qint64 t0 = clock.nowUs();
+    auto task = flasher.upgrade();
+    const bool done = editor.runUntil([&] { return ended && task.isReady(); }, limitMs);
+    wholeSeconds = double(clock.nowUs() - t0) / 1e6;
+    cpuSeconds = Bench::cpuSeconds() - cpu0;
+    if (!done) {
+        ok = false;
+        failure = QStringLiteral("the run did not end within %1 s").arg(limitMs / 1000);
+        return;
+    }
+    if (!ok) {
+        failure = flasher.failureText();
+        return;
+    }
+    writeSeconds = double(verifyStart - writeStart) / 1e6;
+    verifySeconds = double(verifyEnd - verifyStart) / 1e6;
 }

@@ -5,17 +5,15 @@
 
 SimulatorProcess::~SimulatorProcess()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    kill();
+    reap();
 }
 
 QString SimulatorProcess::program()
 {
     const QString dir = QCoreApplication::applicationDirPath();
     for (const QString &candidate :
-        { dir + QStringLiteral("/../strellx-pedal-sim"), dir + QStringLiteral("/strellx-pedal-sim") })
+         {dir + QStringLiteral("/../strellx-pedal-sim"), dir + QStringLiteral("/strellx-pedal-sim")})
         if (QFileInfo::exists(candidate))
             return QFileInfo(candidate).absoluteFilePath();
     return {};
@@ -26,6 +24,7 @@ bool SimulatorProcess::start(const QStringList &arguments)
     const QString simulator = program();
     if (simulator.isEmpty())
         return false;
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(simulator, arguments);
     if (!m_process.waitForStarted(5000))
         return false;
@@ -34,4 +33,16 @@ bool SimulatorProcess::start(const QStringList &arguments)
         out += m_process.readAllStandardOutput();
     m_path = QString::fromLocal8Bit(out.left(out.indexOf('\n')).trimmed());
     return m_path.startsWith(QStringLiteral("/dev/"));
+}
+
+void SimulatorProcess::kill()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        m_process.kill();
+}
+
+void SimulatorProcess::reap()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        m_process.waitForFinished(5000);
 }

@@ -1,14 +1,19 @@
-// A real serial port (a pseudo-terminal) that exists but cannot be opened:
-// held by another program, or closed to this user. Scan and Link says which,
-// and what helps.
+// The serial backend on a real serial port (a pseudo-terminal): what the
+// editor writes reaches the far side whole and in order, also when the
+// terminal takes only part of a write at once; and a port that exists but
+// cannot be opened (held by another program, or closed to this user) makes
+// Scan and Link say which, and what helps.
 #include "support/CoreFixture.h"
 
 #include "transport/PortProblem.h"
 #include "transport/SerialPortBackend.h"
 
+#include <QSocketNotifier>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <pty.h>
+#include <termios.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,11 +85,71 @@ class TestSerialPort : public QObject
     Q_OBJECT
 
 private slots:
+    void writesArriveWholeAndInOrder();
     void portInUse();
     void permissionDenied();
     void lockFiles_data();
     void lockFiles();
 };
+
+void TestSerialPort::writesArriveWholeAndInOrder()
+{
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    QVERIFY(openpty(&master, &slave, name, nullptr, nullptr) == 0);
+    termios raw{};
+    QVERIFY(tcgetattr(slave, &raw) == 0);
+    cfmakeraw(&raw);
+    QVERIFY(tcsetattr(slave, TCSANOW, &raw) == 0);
+
+    SerialPortBackend backend(QString::fromLocal8Bit(name));
+    const QList<UsbDeviceInfo> devices = backend.devices();
+    QCOMPARE(devices.size(), 1);
+    FtStatus status = FT_OTHER_ERROR;
+    std::unique_ptr<UsbDevice> device = backend.open(devices.first().serialNumber, status);
+    QCOMPARE(status, FT_OK);
+    bool lost = false;
+    connect(device.get(), &UsbDevice::lost, this, [&lost] { lost = true; });
+    ::close(slave);
+
+    QByteArray received;
+    QVERIFY(fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) == 0);
+    QSocketNotifier notifier(master, QSocketNotifier::Read);
+    connect(&notifier, &QSocketNotifier::activated, this, [&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            received.append(buffer, n);
+    });
+
+    // Far more than the terminal holds, every byte value among it.
+    QByteArray large(200000, '\0');
+    for (int i = 0; i < large.size(); ++i)
+        large[i] = char((i * 7 + i / 256) & 0xFF);
+    const QByteArray small = QByteArray::fromHex("31CE");
+    QByteArray expected;
+    for (const QByteArray &bytes : {small, large, small}) {
+        quint32 written = 0;
+        QCOMPARE(device->write(bytes.constData(), quint32(bytes.size()), written), FT_OK);
+        QCOMPARE(written, quint32(bytes.size()));
+        expected += bytes;
+    }
+    // A write into a full terminal is no lost device.
+    QVERIFY(!lost);
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), expected.size(), 10000);
+    QCOMPARE(received, expected);
+    QVERIFY(!lost);
+
+    // Once the port has drained, a short write goes out at once again.
+    received.clear();
+    quint32 written = 0;
+    QCOMPARE(device->write(small.constData(), quint32(small.size()), written), FT_OK);
+    QTRY_COMPARE(received, small);
+    QVERIFY(!lost);
+
+    device->close();
+    ::close(master);
+}
 
 // A second editor (or any program using Qt's or the UUCP lock) on the port.
 void TestSerialPort::portInUse()

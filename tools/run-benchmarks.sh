@@ -13,7 +13,7 @@ cmake --build "$build" -j2 --target benchmarks || exit 1
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 
-all=(flash_sim flash_pty settings_request console_log idle_cpu startup)
+all=(flash_sim flash_pty settings_request console_log idle_cpu event_loop pedal_events unplug startup)
 selected=("$@")
 [ ${#selected[@]} -eq 0 ] && selected=("${all[@]}")
 

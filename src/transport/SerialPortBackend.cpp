@@ -101,17 +101,35 @@ public:
     {
         if (!alive())
             return FT_IO_ERROR;
-        const qint64 n = m_port->write(src, count);
-        if (n < 0) {
+        written = count;
+        // Straight to the driver while nothing waits in the port's own
+        // buffer: handing the bytes to the port would switch its write
+        // notifier on and off again for every write, and each switch wakes
+        // the event loop.
+        if (m_port->bytesToWrite() == 0) {
+            const ssize_t direct = ::write(int(m_port->handle()), src, count);
+            if (direct < 0 && errno != EAGAIN && errno != EINTR) {
+                // What the port does when its own write fails.
+                declareLost(FT_IO_ERROR);
+                return FT_OK;
+            }
+            if (direct > 0) {
+                src += direct;
+                count -= quint32(direct);
+            }
+            if (count == 0)
+                return FT_OK;
+        }
+        // The rest waits in the port's buffer, after whatever waits there
+        // already, and goes out as the driver drains. It is not flushed from
+        // here: a full driver refuses the write, and the port takes that
+        // for a failed one.
+        if (m_port->write(src, count) < 0) {
             declareLost(FT_FAILED_TO_WRITE_DEVICE);
             return FT_FAILED_TO_WRITE_DEVICE;
         }
-        // Hand what the driver takes now to it; the event loop writes the
-        // rest as the port drains.
-        m_port->flush();
-        if (m_port->bytesToWrite() > 0 && !m_writeWatchdog.isActive())
+        if (!m_writeWatchdog.isActive())
             m_writeWatchdog.start();
-        written = quint32(n);
         return FT_OK;
     }
 

@@ -86,7 +86,15 @@ void DebugConsole::addLine(const QString &text, bool scroll)
     // More than the view keeps would only be scrolled out again.
     while (m_pending.size() > size_t(MaxLines))
         m_pending.pop_front();
-    if (!m_batchTimer.isActive())
+    // Laying out lines nobody sees would cost the thread for nothing.
+    if (isVisible() && !m_batchTimer.isActive())
+        m_batchTimer.start();
+}
+
+void DebugConsole::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_pending.empty())
         m_batchTimer.start();
 }
 
@@ -112,7 +120,7 @@ void DebugConsole::takeBatch()
     } else {
         bar->setValue(keep);
     }
-    if (!m_pending.empty())
+    if (!m_pending.empty() && isVisible())
         m_batchTimer.start();
 }
 

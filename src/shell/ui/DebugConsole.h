@@ -16,7 +16,8 @@ class QPushButton;
 // The debug console: the latest lines of the diagnostic log, and the two
 // EEPROM tools. The view keeps the last MaxLines lines (the whole log is in
 // the run's log file); lines are taken in batches, one batch per turn of the
-// event loop, so that a burst of thousands never holds the window.
+// event loop, so that a burst of thousands never holds the window. While the
+// console is hidden the lines wait, and the view catches up once it is shown.
 class DebugConsole : public QWidget
 {
     Q_OBJECT
@@ -31,6 +32,9 @@ public:
     void flush();
     QPlainTextEdit *logView() const { return m_logView; }
     bool scrollsToEnd() const { return m_scrollToEnd; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void addLine(const QString &text, bool scroll);

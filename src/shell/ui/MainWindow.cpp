@@ -481,7 +481,8 @@ QCoro::Task<> MainWindow::closeAfterQuestion()
     if (!goOn)
         co_return;
     m_closeApproved = true;
-    close();
+    // Not from inside the close event that asked, which would ignore it.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 bool MainWindow::handleConsoleKey(QKeyEvent *event)

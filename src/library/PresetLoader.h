@@ -35,6 +35,9 @@ public:
     // flags and LEDs, then the offer to store them.
     QCoro::Task<bool> restore(QString path);
 
+    // A load or restore is under way (one at a time).
+    bool isRunning() const { return m_running; }
+
     // Whether a preset of this effect number and version fits the effect
     // the pedal holds.
     bool fitsPedal(int effectNumber, int effectVersion) const;

@@ -104,6 +104,14 @@ void TestEditWindows::editMenuFollowsFile()
     for (QAction *a : bar->actions())
         titles << a->text();
     QCOMPARE(titles.mid(0, 3), (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("Connection")}));
+    // Every menu fits the fixed bar, in every look: none is in its overflow.
+    for (int look = 0; look < 8; ++look) {
+        rig.fixture.app->looks().apply(look);
+        bar->adjustSize();
+        for (QAction *a : bar->actions())
+            QVERIFY2(bar->actionGeometry(a).right() < bar->width(),
+                     qPrintable(QStringLiteral("look %1: %2 at %3").arg(look).arg(a->text()).arg(bar->actionGeometry(a).right())));
+    }
     QMenu *edit = bar->findChild<QMenu *>(QStringLiteral("menuEdit"));
     QVERIFY(edit);
     QStringList items;

@@ -96,6 +96,9 @@ void EditorApp::connectWindows()
         if (a->menu() && a->menu()->objectName() == QLatin1String("menuConnection"))
             connection = a;
     bar->insertMenu(connection, m_editActions->createMenu(bar));
+    // Six menus on the fixed 400-pixel bar: a little less space around each
+    // title keeps "Info" out of the bar's overflow, whichever look is chosen.
+    bar->setStyleSheet(QStringLiteral("QMenuBar::item { padding-left: 5px; padding-right: 5px; }"));
     m_editActions->addShortcutsTo(m_parameters.get());
     // The caption's mark follows the pedal's unstored changes.
     QObject::connect(&core.sound(), &StoredSound::changed, m_parameters.get(),

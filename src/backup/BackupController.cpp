@@ -133,8 +133,12 @@ QCoro::Task<bool> BackupController::backupBefore(Exchange &exchange, Overwrite o
 {
     UsbSerialTransport &t = m_session.transport();
     // Without a pedal in its firmware there is nothing to read, and nothing
-    // the operation could overwrite either.
-    if (!t.isOpen() || t.isDeviceLost() || m_session.state().firmwareUpgradeMode()) {
+    // the operation could overwrite either. (The way into the bootloader is
+    // armed before its backup, with the line still at the firmware's
+    // settings.)
+    const bool bootloaderLine = t.parity() != FT_PARITY_NONE
+        || (m_session.state().firmwareUpgradeMode() && operation != Overwrite::FirmwareUpgrade);
+    if (!t.isOpen() || t.isDeviceLost() || bootloaderLine) {
         m_log.printLine(QStringLiteral("backup: no pedal linked, nothing to keep"));
         co_return true;
     }

@@ -163,9 +163,8 @@ void TestLibrary::initTestCase()
     // The desktop's trash lies in this test's own home.
     QVERIFY(m_home.isValid());
     qputenv("HOME", m_home.path().toLocal8Bit());
-    const QString share = QDir(m_home.path()).filePath(QStringLiteral("share"));
-    QVERIFY(QDir().mkpath(share));
-    qputenv("XDG_DATA_HOME", share.toLocal8Bit());
+    // The data folder does not exist yet: the library makes it.
+    qputenv("XDG_DATA_HOME", QDir(m_home.path()).filePath(QStringLiteral("share")).toLocal8Bit());
 }
 
 void TestLibrary::listsPresetsAndBackups()

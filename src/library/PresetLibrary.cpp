@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -173,6 +174,12 @@ bool PresetLibrary::rename(const QString &path, const QString &newName)
 
 bool PresetLibrary::moveToTrash(const QString &path)
 {
+    // Qt makes the trash inside the desktop's data folder but not that
+    // folder itself; without it the file would land in "files/" below the
+    // current folder.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty())
+        QDir().mkpath(data);
     QString inTrash;
     if (!QFile::moveToTrash(path, &inTrash)) {
         m_dialogs.information(QStringLiteral("\"%1\" could not be moved to the trash; it was left where it is.")

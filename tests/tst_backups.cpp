@@ -96,7 +96,7 @@ struct BackupRig : PedalRig<CoreFixture>
 
     ParameterModel &fx() { return core().parameters(); }
     QString backupFolder() { return core().backupStore().folderPath(); }
-    QStringList backupNames() { return QDir(backupFolder()).entryList({QStringLiteral("*.txt")}, QDir::Files); }
+    QStringList backupNames() { return QDir(backupFolder()).entryList({ QStringLiteral("*.txt") }, QDir::Files); }
 
     // Sounds the pedal plays: a knob and the selector moved, the first
     // parameter assigned to KIII with its reverse on, the LED on red.
@@ -141,15 +141,18 @@ void TestBackups::namesComposeAndParse_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("sequence");
     QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << "Analog Delay" << "Upload Effect" << 1
-                           << "2025-03-14 18-04-09 - Analog Delay - Upload Effect.txt";
-    QTest::newRow("second in a second") << "Analog Delay" << "Store Settings" << 2
+    QTest::newRow("plain") << "Analog Delay"
+                           << "Upload Effect" << 1 << "2025-03-14 18-04-09 - Analog Delay - Upload Effect.txt";
+    QTest::newRow("second in a second") << "Analog Delay"
+                                        << "Store Settings" << 2
                                         << "2025-03-14 18-04-09 - Analog Delay - Store Settings (2).txt";
-    QTest::newRow("plus and dash") << "Chorus + Vibrato" << "Load Preset" << 1
-                                   << "2025-03-14 18-04-09 - Chorus + Vibrato - Load Preset.txt";
-    QTest::newRow("separator in the effect") << "A - B" << "Erase Settings" << 1
-                                             << "2025-03-14 18-04-09 - A - B - Erase Settings.txt";
-    QTest::newRow("refused characters") << "Fuzz/Oct: \"x\"" << "Firmware Upgrade" << 1
+    QTest::newRow("plus and dash") << "Chorus + Vibrato"
+                                   << "Load Preset" << 1 << "2025-03-14 18-04-09 - Chorus + Vibrato - Load Preset.txt";
+    QTest::newRow("separator in the effect")
+        << "A - B"
+        << "Erase Settings" << 1 << "2025-03-14 18-04-09 - A - B - Erase Settings.txt";
+    QTest::newRow("refused characters") << "Fuzz/Oct: \"x\""
+                                        << "Firmware Upgrade" << 1
                                         << "2025-03-14 18-04-09 - Fuzz_Oct_ _x_ - Firmware Upgrade.txt";
 }
 
@@ -168,9 +171,8 @@ void TestBackups::namesComposeAndParse()
     QCOMPARE(parts->operation, operation);
     QCOMPARE(parts->sequence, sequence);
 
-    for (const QString &other : {QStringLiteral("My Preset.txt"), QStringLiteral("2025-03-14 18-04-09.txt"),
-                                 QStringLiteral("2025-13-14 18-04-09 - X - Y.txt"),
-                                 QStringLiteral("2025-03-14 18-04-09 - X - Y.TXT")})
+    for (const QString &other : { QStringLiteral("My Preset.txt"), QStringLiteral("2025-03-14 18-04-09.txt"),
+             QStringLiteral("2025-13-14 18-04-09 - X - Y.txt"), QStringLiteral("2025-03-14 18-04-09 - X - Y.TXT") })
         QVERIFY2(!BackupName::parse(other), qPrintable(other));
 }
 
@@ -236,8 +238,8 @@ void TestBackups::eachOverwriteKeepsWhatThePedalHeld()
     QCOMPARE(writes.at(2).toHex(' '), firstOwnBytes.toHex(' '));
 
     const QStringList names = rig.backupNames();
-    QCOMPARE(names, QStringList{QStringLiteral("2025-03-14 18-04-00 - Analog Delay - ") + operation
-                                + QStringLiteral(".txt")});
+    QCOMPARE(names,
+        QStringList { QStringLiteral("2025-03-14 18-04-00 - Analog Delay - ") + operation + QStringLiteral(".txt") });
     const QByteArray backup = readFile(QDir(rig.backupFolder()).filePath(names.first()));
     // A store replaces what the pedal had stored, so that is what is kept;
     // every other operation replaces what it plays.
@@ -248,7 +250,7 @@ void TestBackups::eachOverwriteKeepsWhatThePedalHeld()
 void TestBackups::failedReadBackAsksAndNoSendsNothing_data()
 {
     QTest::addColumn<QString>("operation");
-    for (const char *op : {"Upload Effect", "Load Preset", "Store Settings", "Erase Settings", "Firmware Upgrade"})
+    for (const char *op : { "Upload Effect", "Load Preset", "Store Settings", "Erase Settings", "Firmware Upgrade" })
         QTest::newRow(op) << QString::fromLatin1(op);
 }
 
@@ -260,9 +262,10 @@ void TestBackups::failedReadBackAsksAndNoSendsNothing()
     rig.edit();
     const QByteArray playing = presetOf(pedal, 6, 1);
     const QString presetPath = QDir(rig.core().folder().presetFolder()).filePath(QStringLiteral("Loud.txt"));
-    QVERIFY(writeFile(presetPath, QByteArray("\xEF\xBB\xBF"
-                                             "0005\r03\r06\r007FE000\r007FE000\r007FE000\r007FE000\r00000000\r"
-                                             "00600000\rFF\rFF\rFF\rFF\rFF\rFF\r0\r0\r0\r0\r0\r0\rFF\r")));
+    QVERIFY(writeFile(presetPath,
+        QByteArray("\xEF\xBB\xBF"
+                   "0005\r03\r06\r007FE000\r007FE000\r007FE000\r007FE000\r00000000\r"
+                   "00600000\rFF\rFF\rFF\rFF\rFF\rFF\r0\r0\r0\r0\r0\r0\rFF\r")));
     if (operation == QLatin1String("Upload Effect"))
         rig.click(Gain, QStringLiteral("Velvet Boost"));
     // From here on the pedal acts on what it gets but answers nothing.
@@ -287,11 +290,11 @@ void TestBackups::failedReadBackAsksAndNoSendsNothing()
     // Asked once, with No the default answer; nothing but the question for
     // the effect went out.
     QCOMPARE(rig.fixture.dialogs.choices,
-             QStringList{QStringLiteral("No backup could be made of what the pedal holds: the pedal did not say "
-                                        "which effect it holds.\r\nGo on with \"")
-                         + operation + QStringLiteral("\" without a backup?")});
-    QCOMPARE(rig.fixture.dialogs.choiceButtons.first(), (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
-    QCOMPARE(rig.writes(), QList<QByteArray>{Identify});
+        QStringList { QStringLiteral("No backup could be made of what the pedal holds: the pedal did not say "
+                                     "which effect it holds.\r\nGo on with \"")
+            + operation + QStringLiteral("\" without a backup?") });
+    QCOMPARE(rig.fixture.dialogs.choiceButtons.first(), (QStringList { QStringLiteral("Yes"), QStringLiteral("No") }));
+    QCOMPARE(rig.writes(), QList<QByteArray> { Identify });
     QVERIFY(rig.backupNames().isEmpty());
     pedal.setSilent(false);
     QCOMPARE(presetOf(pedal, 6, 1), playing);
@@ -313,7 +316,7 @@ void TestBackups::yesGoesOnWithoutBackup()
     QVERIFY(rig.fixture.settle());
 
     QCOMPARE(rig.fixture.dialogs.choices.size(), 1);
-    QCOMPARE(rig.writes(), (QList<QByteArray>{Identify, QByteArray("\x03\x06", 2)}));
+    QCOMPARE(rig.writes(), (QList<QByteArray> { Identify, QByteArray("\x03\x06", 2) }));
     QVERIFY(rig.backupNames().isEmpty());
     QVERIFY(rig.fixture.log().contains(QStringLiteral("Store settings message (HEX): 0306")));
 }
@@ -346,8 +349,8 @@ void TestBackups::onlyTheNewestAreKept()
     BackupStore &store = fixture.core().backupStore();
     QCOMPARE(store.keptCount(), 50);
     for (int i = 0; i < 5; ++i) {
-        const BackupStore::Written w = store.write(QByteArray::number(i), QStringLiteral("Analog Delay"),
-                                                   QStringLiteral("Store Settings"));
+        const BackupStore::Written w
+            = store.write(QByteArray::number(i), QStringLiteral("Analog Delay"), QStringLiteral("Store Settings"));
         QVERIFY2(!w.path.isEmpty(), qPrintable(w.error));
     }
     QCOMPARE(store.list().size(), 5);
@@ -379,7 +382,7 @@ void TestBackups::onlyTheNewestAreKept()
 
 void TestBackups::noBackupWithoutEffect()
 {
-    BackupRig rig(PedalRig<CoreFixture>::Pedal{-1, 3, -1});
+    BackupRig rig(PedalRig<CoreFixture>::Pedal { -1, 3, -1 });
     QVERIFY(!rig.sim->pedal().hasEffect());
     rig.clearRecords();
     rig.core().settings().eraseSettings();
@@ -402,8 +405,8 @@ QByteArray exampleBackup(int version)
     PresetFile::PresetData data;
     data.effectNumber = AnalogDelay;
     data.effectVersion = quint8(version);
-    const QList<int> values{100, 700, 0, 1023, 0, 512};
-    const QList<int> assignments{0, 255, 11, 255, 255, 255};
+    const QList<int> values { 100, 700, 0, 1023, 0, 512 };
+    const QList<int> assignments { 0, 255, 11, 255, 255, 255 };
     for (int i = 0; i < 6; ++i) {
         data.valueFields << PresetFile::valueField(values.at(i));
         data.assignments << assignments.at(i);
@@ -431,7 +434,7 @@ QList<QByteArray> exampleMessages(SimulatedPedal &pedal)
 void checkExampleOnPedal(SimulatedPedal &pedal)
 {
     QCOMPARE(pedal.effectNumber(), AnalogDelay);
-    const QList<quint32> values{100, 700, 0, 1023, 0, 512};
+    const QList<quint32> values { 100, 700, 0, 1023, 0, 512 };
     for (int i = 0; i < 6; ++i)
         QCOMPARE(pedal.parameterField(i), values.at(i) << 13);
     QCOMPARE(int(pedal.assignment(0)), 0);
@@ -447,8 +450,8 @@ void TestBackups::restoreSendsTheBackupsValues()
 {
     BackupRig rig;
     SimulatedPedal &pedal = rig.sim->pedal();
-    const BackupStore::Written w
-        = rig.core().backupStore().write(exampleBackup(3), QStringLiteral("Analog Delay"), QStringLiteral("Upload Effect"));
+    const BackupStore::Written w = rig.core().backupStore().write(
+        exampleBackup(3), QStringLiteral("Analog Delay"), QStringLiteral("Upload Effect"));
     QVERIFY(!w.path.isEmpty());
     rig.clearRecords();
     // Yes to storing the result.
@@ -460,11 +463,11 @@ void TestBackups::restoreSendsTheBackupsValues()
     // The restore's own backup, the values, the reverse flag and the
     // assignment message, then the store (whose backup is the same as the
     // restore's and is skipped).
-    QList<QByteArray> expected{Identify, RequestSix};
+    QList<QByteArray> expected { Identify, RequestSix };
     expected << exampleMessages(pedal) << Identify << RequestSix << QByteArray("\x03\x06", 2);
     QCOMPARE(rig.writes(), expected);
     QCOMPARE(rig.fixture.dialogs.confirmations,
-             QStringList{QStringLiteral("The backup's settings are on the pedal now. Store them on the pedal?")});
+        QStringList { QStringLiteral("The backup's settings are on the pedal now. Store them on the pedal?") });
     checkExampleOnPedal(pedal);
     QCOMPARE(rig.backupNames().size(), 2);
     QVERIFY(rig.backupNames().contains(QStringLiteral("2025-03-14 18-04-01 - Analog Delay - Restore Backup.txt")));
@@ -476,7 +479,7 @@ void TestBackups::restoreSendsTheBackupsValues()
 
 void TestBackups::restoreUploadsTheBackupsEffectFirst()
 {
-    BackupRig rig({VelvetBoost, -1, -1});
+    BackupRig rig({ VelvetBoost, -1, -1 });
     SimulatedPedal &pedal = rig.sim->pedal();
     QCOMPARE(rig.core().state().storedEffectName(), QStringLiteral("Velvet Boost"));
     const int version = catalogueVersion(QStringLiteral("Analog Delay"));
@@ -492,11 +495,11 @@ void TestBackups::restoreUploadsTheBackupsEffectFirst()
     QVERIFY(rig.fixture.settle());
 
     QCOMPARE(rig.fixture.dialogs.confirmations,
-             (QStringList{QStringLiteral("\"%1\" was made for Analog Delay, and the pedal holds Velvet Boost v%2.\r\n"
-                                         "Upload Analog Delay to the pedal first, then apply \"%1\"?")
-                              .arg(QFileInfo(w.path).completeBaseName())
-                              .arg(pedalVersion),
-                          QStringLiteral("The backup's settings are on the pedal now. Store them on the pedal?")}));
+        (QStringList { QStringLiteral("\"%1\" was made for Analog Delay, and the pedal holds Velvet Boost v%2.\r\n"
+                                      "Upload Analog Delay to the pedal first, then apply \"%1\"?")
+                           .arg(QFileInfo(w.path).completeBaseName())
+                           .arg(pedalVersion),
+            QStringLiteral("The backup's settings are on the pedal now. Store them on the pedal?") }));
     const QList<QByteArray> writes = rig.writes();
     // The upload's backup of Velvet Boost (three knobs), the upload, the
     // identification and read-back of Analog Delay, the restore's backup,
@@ -507,7 +510,7 @@ void TestBackups::restoreUploadsTheBackupsEffectFirst()
     QCOMPARE(writes.at(2), QByteArray("\x0D\x01", 2));
     QCOMPARE(writes.at(3).left(1), QByteArray(1, '\0'));
     QCOMPARE(quint8(writes.at(3).at(126)), quint8(AnalogDelay));
-    QCOMPARE(writes.mid(4, 4), (QList<QByteArray>{Identify, RequestSix, Identify, RequestSix}));
+    QCOMPARE(writes.mid(4, 4), (QList<QByteArray> { Identify, RequestSix, Identify, RequestSix }));
     QCOMPARE(writes.mid(8), exampleMessages(pedal));
     checkExampleOnPedal(pedal);
     QCOMPARE(rig.core().state().storedEffectName(), QStringLiteral("Analog Delay"));
@@ -518,17 +521,18 @@ void TestBackups::restoreUploadsTheBackupsEffectFirst()
 
     QStringList names = rig.backupNames();
     names.sort();
-    QCOMPARE(names, (QStringList{QStringLiteral("2025-03-14 18-04-00 - Analog Delay - Erase Settings.txt"),
-                                 QStringLiteral("2025-03-14 18-04-01 - Velvet Boost - Upload Effect.txt"),
-                                 QStringLiteral("2025-03-14 18-04-02 - Analog Delay - Restore Backup.txt")}));
+    QCOMPARE(names,
+        (QStringList { QStringLiteral("2025-03-14 18-04-00 - Analog Delay - Erase Settings.txt"),
+            QStringLiteral("2025-03-14 18-04-01 - Velvet Boost - Upload Effect.txt"),
+            QStringLiteral("2025-03-14 18-04-02 - Analog Delay - Restore Backup.txt") }));
 }
 
 void TestBackups::restoreOfAnotherEffectDeclinedSendsNothing()
 {
-    BackupRig rig({VelvetBoost, -1, -1});
-    const BackupStore::Written w = rig.core().backupStore().write(
-        exampleBackup(catalogueVersion(QStringLiteral("Analog Delay"))), QStringLiteral("Analog Delay"),
-        QStringLiteral("Erase Settings"));
+    BackupRig rig({ VelvetBoost, -1, -1 });
+    const BackupStore::Written w
+        = rig.core().backupStore().write(exampleBackup(catalogueVersion(QStringLiteral("Analog Delay"))),
+            QStringLiteral("Analog Delay"), QStringLiteral("Erase Settings"));
     rig.clearRecords();
     rig.fixture.dialogs.confirmAnswers << UserDialogs::Answer::No;
     auto restoring = rig.core().presetLoader().restore(w.path);

@@ -47,7 +47,7 @@ QByteArray assignment(int firstCode)
 struct EditRig : PedalRig<EditorFixture>
 {
     explicit EditRig(const EditorCore::Options &options = EditorFixture::testOptions())
-        : PedalRig<EditorFixture>(Pedal{AutoWah, 2, -1}, options)
+        : PedalRig<EditorFixture>(Pedal { AutoWah, 2, -1 }, options)
     {
         link();
         fixture.run(10);
@@ -103,14 +103,16 @@ void TestEditWindows::editMenuFollowsFile()
     QStringList titles;
     for (QAction *a : bar->actions())
         titles << a->text();
-    QCOMPARE(titles.mid(0, 3), (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("Connection")}));
+    QCOMPARE(titles.mid(0, 3),
+        (QStringList { QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("Connection") }));
     // Every menu fits the fixed bar, in every look: none is in its overflow.
     for (int look = 0; look < 8; ++look) {
         rig.fixture.app->looks().apply(look);
         bar->adjustSize();
         for (QAction *a : bar->actions())
             QVERIFY2(bar->actionGeometry(a).right() < bar->width(),
-                     qPrintable(QStringLiteral("look %1: %2 at %3").arg(look).arg(a->text()).arg(bar->actionGeometry(a).right())));
+                qPrintable(
+                    QStringLiteral("look %1: %2 at %3").arg(look).arg(a->text()).arg(bar->actionGeometry(a).right())));
     }
     QMenu *edit = bar->findChild<QMenu *>(QStringLiteral("menuEdit"));
     QVERIFY(edit);
@@ -118,8 +120,9 @@ void TestEditWindows::editMenuFollowsFile()
     for (QAction *a : edit->actions())
         if (!a->isSeparator())
             items << a->text();
-    QCOMPARE(items, (QStringList{QStringLiteral("Undo"), QStringLiteral("Redo"), QStringLiteral("Compare"),
-                                 QStringLiteral("Revert to Stored")}));
+    QCOMPARE(items,
+        (QStringList { QStringLiteral("Undo"), QStringLiteral("Redo"), QStringLiteral("Compare"),
+            QStringLiteral("Revert to Stored") }));
     for (QAction *a : edit->actions())
         QVERIFY2(a->isSeparator() || !a->isEnabled(), qPrintable(a->text()));
     QCOMPARE(rig.edit().undoAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
@@ -131,9 +134,9 @@ void TestEditWindows::editMenuFollowsFile()
     for (QAction *a : file->actions())
         if (!a->isSeparator())
             fileItems << a->objectName();
-    QCOMPARE(fileItems, (QStringList{QStringLiteral("menuLoadConfiguration"), QStringLiteral("menuSaveConfiguration"),
-                                     QStringLiteral("menuLoadIR"), QStringLiteral("menuRestoreBackup"),
-                                     QStringLiteral("menuPresetLibrary")}));
+    QCOMPARE(fileItems,
+        (QStringList { QStringLiteral("menuLoadConfiguration"), QStringLiteral("menuSaveConfiguration"),
+            QStringLiteral("menuLoadIR"), QStringLiteral("menuRestoreBackup"), QStringLiteral("menuPresetLibrary") }));
     QCOMPARE(rig.fixture.action("menuRestoreBackup")->text(), QStringLiteral("Restore Backup..."));
 }
 
@@ -149,7 +152,7 @@ void TestEditWindows::dragIsOneStepBothWays()
     QVERIFY(!rig.edit().undoAction()->isEnabled());
     rig.clearRecords();
 
-    rig.drag(1, {530, 600, 650, 700});
+    rig.drag(1, { 530, 600, 650, 700 });
     QCOMPARE(rig.writes().size(), 4);
     QCOMPARE(rig.edit().undoAction()->text(), QStringLiteral("Undo Range 512 \u2192 700"));
     QCOMPARE(rig.edit().stack().count(), 1);
@@ -157,7 +160,7 @@ void TestEditWindows::dragIsOneStepBothWays()
 
     // Ctrl+Z where the user edits: the value before the drag goes out.
     rig.key(&rig.win(), Qt::ControlModifier);
-    QCOMPARE(rig.writes(), QList<QByteArray>{parameterMessage(pedal, 1, 512)});
+    QCOMPARE(rig.writes(), QList<QByteArray> { parameterMessage(pedal, 1, 512) });
     QCOMPARE(rig.win().knob(1)->value(), 512);
     QCOMPARE(pedal.parameterField(1), 512u << 13);
     QVERIFY(!rig.edit().undoAction()->isEnabled());
@@ -166,12 +169,12 @@ void TestEditWindows::dragIsOneStepBothWays()
 
     // Ctrl+Shift+Z in the main window: the value after it.
     rig.key(rig.fixture.app->mainWindow(), Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(rig.writes(), QList<QByteArray>{parameterMessage(pedal, 1, 700)});
+    QCOMPARE(rig.writes(), QList<QByteArray> { parameterMessage(pedal, 1, 700) });
     QCOMPARE(rig.win().knob(1)->value(), 700);
     QCOMPARE(rig.edit().undoAction()->text(), QStringLiteral("Undo Range 512 \u2192 700"));
 
     // A drag back where it started leaves no step.
-    rig.drag(2, {10, 20, 0});
+    rig.drag(2, { 10, 20, 0 });
     QCOMPARE(rig.edit().stack().count(), 1);
 }
 
@@ -194,8 +197,8 @@ void TestEditWindows::switchSelectorAndAssignment()
     QTest::mouseClick(rig.fixture.button("btnAssign"), Qt::LeftButton);
     rig.settle();
     QCOMPARE(rig.edit().undoAction()->text(), QStringLiteral("Undo Assign"));
-    const QList<QByteArray> forward{parameterMessage(pedal, 3, 1024), parameterMessage(pedal, 4, 682),
-                                    assignment(11)};
+    const QList<QByteArray> forward { parameterMessage(pedal, 3, 1024), parameterMessage(pedal, 4, 682),
+        assignment(11) };
     QCOMPARE(rig.writes(), forward);
     QCOMPARE(int(pedal.assignment(0)), 11);
     rig.clearRecords();
@@ -208,8 +211,8 @@ void TestEditWindows::switchSelectorAndAssignment()
     }
     // Backwards: the assignment message with the codes before, the
     // selector's choice (nothing sent), the selector, the switch.
-    QCOMPARE(rig.writes(), (QList<QByteArray>{assignment(255), parameterMessage(pedal, 4, 0),
-                                              parameterMessage(pedal, 3, 0)}));
+    QCOMPARE(rig.writes(),
+        (QList<QByteArray> { assignment(255), parameterMessage(pedal, 4, 0), parameterMessage(pedal, 3, 0) }));
     QCOMPARE(int(pedal.assignment(0)), 255);
     QCOMPARE(w.assignSelector(0)->currentIndex(), 12);
     QVERIFY(!w.switchControl(3)->isOn());
@@ -271,8 +274,9 @@ void TestEditWindows::presetLoadIsOneStep()
     rig.clearRecords();
     rig.edit().undoAction()->trigger();
     rig.settle();
-    QCOMPARE(rig.writes(), (QList<QByteArray>{parameterMessage(pedal, 4, 0), parameterMessage(pedal, 3, 0),
-                                              parameterMessage(pedal, 1, 0), parameterMessage(pedal, 0, 0)}));
+    QCOMPARE(rig.writes(),
+        (QList<QByteArray> { parameterMessage(pedal, 4, 0), parameterMessage(pedal, 3, 0),
+            parameterMessage(pedal, 1, 0), parameterMessage(pedal, 0, 0) }));
 }
 
 void TestEditWindows::captionMarkFollowsUnstoredChanges()
@@ -284,7 +288,8 @@ void TestEditWindows::captionMarkFollowsUnstoredChanges()
     rig.win().knob(0)->setValue(100);
     rig.settle();
     QCOMPARE(rig.win().windowTitle(), caption + QStringLiteral(" *"));
-    QCOMPARE(rig.fixture.control<QLabel>("lblStatus")->text(), QStringLiteral("Status: changes not stored on the pedal"));
+    QCOMPARE(
+        rig.fixture.control<QLabel>("lblStatus")->text(), QStringLiteral("Status: changes not stored on the pedal"));
     QVERIFY(rig.edit().revertAction()->isEnabled());
     QVERIFY(rig.edit().compareAction()->isEnabled());
 
@@ -328,9 +333,9 @@ void TestEditWindows::closingAsksAboutUnstoredChanges()
     rig.settle();
 
     QCOMPARE(rig.fixture.dialogs.choices,
-             QStringList{QStringLiteral("The sound on the pedal has changes that are not stored on the pedal. After "
-                                        "the editor closes the pedal forgets them when it is switched off.\r\n"
-                                        "Store them on the pedal first?")});
+        QStringList { QStringLiteral("The sound on the pedal has changes that are not stored on the pedal. After "
+                                     "the editor closes the pedal forgets them when it is switched off.\r\n"
+                                     "Store them on the pedal first?") });
     const bool closes = answer != QLatin1String("Cancel");
     QCOMPARE(main->isVisible(), !closes);
     QCOMPARE(rig.fixture.platform.quitCalls, closes ? 1 : 0);

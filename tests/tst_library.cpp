@@ -79,19 +79,21 @@ EditorCore::Options libraryOptions()
 // library open.
 struct LibraryRig : PedalRig<EditorFixture>
 {
-    LibraryRig() : PedalRig<EditorFixture>(Pedal(), libraryOptions())
+    LibraryRig()
+        : PedalRig<EditorFixture>(Pedal(), libraryOptions())
     {
         link();
         QDir().mkpath(presetFolder());
-        write(QStringLiteral("Soft Delay"), preset(AnalogDelay, 3, {300, 400, 0, 0, 0, 0}, 1),
-              QDateTime(QDate(2025, 3, 10), QTime(9, 0)));
+        write(QStringLiteral("Soft Delay"), preset(AnalogDelay, 3, { 300, 400, 0, 0, 0, 0 }, 1),
+            QDateTime(QDate(2025, 3, 10), QTime(9, 0)));
         write(QStringLiteral("Wah Sweep"),
-              preset(AutoWah, catalogueVersion(QStringLiteral("Auto Wah")), {512, 1023, 0, 1024, 512}, 0),
-              QDateTime(QDate(2025, 3, 12), QTime(9, 0)));
+            preset(AutoWah, catalogueVersion(QStringLiteral("Auto Wah")), { 512, 1023, 0, 1024, 512 }, 0),
+            QDateTime(QDate(2025, 3, 12), QTime(9, 0)));
         write(QStringLiteral("Notes"), "hello", QDateTime(QDate(2025, 3, 1), QTime(9, 0)));
-        backup = core().backupStore()
-                     .write(preset(AnalogDelay, 3, {50, 0, 0, 0, 0, 0}, 1), QStringLiteral("Analog Delay"),
-                            QStringLiteral("Store Settings"))
+        backup = core()
+                     .backupStore()
+                     .write(preset(AnalogDelay, 3, { 50, 0, 0, 0, 0, 0 }, 1), QStringLiteral("Analog Delay"),
+                         QStringLiteral("Store Settings"))
                      .path;
         fixture.action("menuPresetLibrary")->trigger();
         QVERIFY(window().isVisible());
@@ -174,24 +176,24 @@ void TestLibrary::listsPresetsAndBackups()
     QCOMPARE(rig.list()->headerItem()->text(PresetLibraryWindow::FitsColumn), QStringLiteral("Fits the pedal"));
     // Newest first; the backup's date is the time in its name.
     QCOMPARE(rig.column(PresetLibraryWindow::NameColumn),
-             (QStringList{QStringLiteral("2025-03-14 18-04-00 - Analog Delay - Store Settings"),
-                          QStringLiteral("Wah Sweep"), QStringLiteral("Soft Delay"), QStringLiteral("Notes")}));
+        (QStringList { QStringLiteral("2025-03-14 18-04-00 - Analog Delay - Store Settings"),
+            QStringLiteral("Wah Sweep"), QStringLiteral("Soft Delay"), QStringLiteral("Notes") }));
     QCOMPARE(rig.column(PresetLibraryWindow::EffectColumn),
-             (QStringList{QStringLiteral("Analog Delay"), QStringLiteral("Auto Wah"), QStringLiteral("Analog Delay"),
-                          QStringLiteral("(not a preset)")}));
+        (QStringList { QStringLiteral("Analog Delay"), QStringLiteral("Auto Wah"), QStringLiteral("Analog Delay"),
+            QStringLiteral("(not a preset)") }));
     QCOMPARE(rig.column(PresetLibraryWindow::KindColumn),
-             (QStringList{QStringLiteral("Backup"), QStringLiteral("Preset"), QStringLiteral("Preset"),
-                          QStringLiteral("Preset")}));
+        (QStringList {
+            QStringLiteral("Backup"), QStringLiteral("Preset"), QStringLiteral("Preset"), QStringLiteral("Preset") }));
     QCOMPARE(rig.column(PresetLibraryWindow::FitsColumn),
-             (QStringList{QStringLiteral("yes"), QString(), QStringLiteral("yes"), QString()}));
+        (QStringList { QStringLiteral("yes"), QString(), QStringLiteral("yes"), QString() }));
     const QLocale locale;
     QCOMPARE(rig.column(PresetLibraryWindow::DateColumn).at(2),
-             locale.toString(QDateTime(QDate(2025, 3, 10), QTime(9, 0)), QLocale::ShortFormat));
+        locale.toString(QDateTime(QDate(2025, 3, 10), QTime(9, 0)), QLocale::ShortFormat));
     QStringList effects;
     for (int i = 0; i < rig.window().effectFilter()->count(); ++i)
         effects << rig.window().effectFilter()->itemText(i);
-    QCOMPARE(effects, (QStringList{QStringLiteral("All effects"), QStringLiteral("Analog Delay"),
-                                   QStringLiteral("Auto Wah")}));
+    QCOMPARE(effects,
+        (QStringList { QStringLiteral("All effects"), QStringLiteral("Analog Delay"), QStringLiteral("Auto Wah") }));
 }
 
 void TestLibrary::filtersByTextAndEffect()
@@ -203,17 +205,17 @@ void TestLibrary::filtersByTextAndEffect()
         QString effect;
         QStringList names;
     };
-    const QList<Case> cases{
-        {QStringLiteral("wah"), QStringLiteral("All effects"), {QStringLiteral("Wah Sweep")}},
-        {QStringLiteral("SOFT"), QStringLiteral("All effects"), {QStringLiteral("Soft Delay")}},
-        {QStringLiteral("store"), QStringLiteral("All effects"),
-         {QStringLiteral("2025-03-14 18-04-00 - Analog Delay - Store Settings")}},
-        {QString(), QStringLiteral("Analog Delay"),
-         {QStringLiteral("2025-03-14 18-04-00 - Analog Delay - Store Settings"), QStringLiteral("Soft Delay")}},
-        {QStringLiteral("soft"), QStringLiteral("Auto Wah"), {}},
-        {QString(), QStringLiteral("All effects"),
-         {QStringLiteral("2025-03-14 18-04-00 - Analog Delay - Store Settings"), QStringLiteral("Wah Sweep"),
-          QStringLiteral("Soft Delay"), QStringLiteral("Notes")}},
+    const QList<Case> cases {
+        { QStringLiteral("wah"), QStringLiteral("All effects"), { QStringLiteral("Wah Sweep") } },
+        { QStringLiteral("SOFT"), QStringLiteral("All effects"), { QStringLiteral("Soft Delay") } },
+        { QStringLiteral("store"), QStringLiteral("All effects"),
+            { QStringLiteral("2025-03-14 18-04-00 - Analog Delay - Store Settings") } },
+        { QString(), QStringLiteral("Analog Delay"),
+            { QStringLiteral("2025-03-14 18-04-00 - Analog Delay - Store Settings"), QStringLiteral("Soft Delay") } },
+        { QStringLiteral("soft"), QStringLiteral("Auto Wah"), {} },
+        { QString(), QStringLiteral("All effects"),
+            { QStringLiteral("2025-03-14 18-04-00 - Analog Delay - Store Settings"), QStringLiteral("Wah Sweep"),
+                QStringLiteral("Soft Delay"), QStringLiteral("Notes") } },
     };
     for (const Case &c : cases) {
         rig.window().effectFilter()->setCurrentText(c.effect);
@@ -227,18 +229,18 @@ void TestLibrary::followsTheFoldersWhileOpen()
 {
     LibraryRig rig;
     const QString fresh = rig.path(QStringLiteral("Fresh"));
-    rig.write(QStringLiteral("Fresh"), preset(AnalogDelay, 3, {1, 2, 3, 4, 0, 0}, 1), QDateTime::currentDateTime());
+    rig.write(QStringLiteral("Fresh"), preset(AnalogDelay, 3, { 1, 2, 3, 4, 0, 0 }, 1), QDateTime::currentDateTime());
     // The desktop tells the watcher; nothing is polled.
     QTRY_VERIFY_WITH_TIMEOUT(rig.window().rowOf(fresh) >= 0, 5000);
     QCOMPARE(rig.list()->topLevelItem(rig.window().rowOf(fresh))->text(PresetLibraryWindow::FitsColumn),
-             QStringLiteral("yes"));
+        QStringLiteral("yes"));
     QVERIFY(QFile::remove(fresh));
     QTRY_VERIFY_WITH_TIMEOUT(rig.window().rowOf(fresh) < 0, 5000);
 
     // Closed, it watches nothing; opened again, it reads the folders anew.
     rig.window().close();
     QVERIFY(!rig.core().library().isWatching());
-    rig.write(QStringLiteral("Later"), preset(AnalogDelay, 3, {0, 0, 0, 0, 0, 0}, 1), QDateTime::currentDateTime());
+    rig.write(QStringLiteral("Later"), preset(AnalogDelay, 3, { 0, 0, 0, 0, 0, 0 }, 1), QDateTime::currentDateTime());
     QCoreApplication::processEvents();
     QCOMPARE(rig.window().rowOf(rig.path(QStringLiteral("Later"))), -1);
     rig.fixture.action("menuPresetLibrary")->trigger();
@@ -251,8 +253,9 @@ void TestLibrary::doubleClickLoadsAPreset()
     SimulatedPedal &pedal = rig.sim->pedal();
     rig.doubleClick(rig.path(QStringLiteral("Soft Delay")));
     // The load's backup, then the two values that differ.
-    QCOMPARE(rig.writes(), (QList<QByteArray>{Identify, QByteArray("\x02\x06", 2), parameterMessage(pedal, 0, 300),
-                                              parameterMessage(pedal, 1, 400)}));
+    QCOMPARE(rig.writes(),
+        (QList<QByteArray> {
+            Identify, QByteArray("\x02\x06", 2), parameterMessage(pedal, 0, 300), parameterMessage(pedal, 1, 400) }));
     QCOMPARE(pedal.parameterField(1), 400u << 13);
     QCOMPARE(rig.fixture.app->parameterWindow()->windowTitle(), QStringLiteral("Analog Delay v3 *"));
     QVERIFY(rig.fixture.dialogs.confirmations.isEmpty());
@@ -267,8 +270,8 @@ void TestLibrary::presetForAnotherEffectUploadsItFirst()
     QVERIFY(rig.fixture.settle());
 
     QCOMPARE(rig.fixture.dialogs.confirmations,
-             QStringList{QStringLiteral("\"Wah Sweep\" was made for Auto Wah, and the pedal holds Analog Delay v3.\r\n"
-                                        "Upload Auto Wah to the pedal first, then apply \"Wah Sweep\"?")});
+        QStringList { QStringLiteral("\"Wah Sweep\" was made for Auto Wah, and the pedal holds Analog Delay v3.\r\n"
+                                     "Upload Auto Wah to the pedal first, then apply \"Wah Sweep\"?") });
     QCOMPARE(pedal.effectNumber(), AutoWah);
     QCOMPARE(pedal.parameterField(0), 512u << 13);
     QCOMPARE(pedal.parameterField(1), 1023u << 13);
@@ -307,14 +310,14 @@ void TestLibrary::renameInPlace()
     QVERIFY(rig.window().rowOf(slow) >= 0);
 
     // A name that cannot be a file's, or one taken, changes nothing.
-    for (const QString &bad : {QStringLiteral("Half/Time"), QStringLiteral("Wah Sweep"), QString()}) {
+    for (const QString &bad : { QStringLiteral("Half/Time"), QStringLiteral("Wah Sweep"), QString() }) {
         rig.fixture.dialogs.reset();
         item = rig.list()->topLevelItem(rig.window().rowOf(slow));
         item->setText(PresetLibraryWindow::NameColumn, bad);
         QCOMPARE(rig.fixture.dialogs.informations.size(), 1);
         QVERIFY(QFile::exists(slow));
         QCOMPARE(rig.list()->topLevelItem(rig.window().rowOf(slow))->text(PresetLibraryWindow::NameColumn),
-                 QStringLiteral("Slow Delay"));
+            QStringLiteral("Slow Delay"));
     }
 }
 
@@ -328,7 +331,8 @@ void TestLibrary::moveToTrash()
     QCOMPARE(rig.window().rowOf(notes), -1);
     QVERIFY(rig.fixture.dialogs.informations.isEmpty());
     // In the desktop's trash, not gone.
-    const QString trashed = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("Trash/files/Notes.txt"));
+    const QString trashed
+        = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("Trash/files/Notes.txt"));
     QVERIFY2(QFile::exists(trashed), qPrintable(trashed));
 }
 

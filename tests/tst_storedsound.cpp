@@ -39,13 +39,21 @@ QByteArray parameterMessage(SimulatedPedal &pedal, int index, quint32 value)
 // four-position Subdivision selector, one readback), everything at 0.
 struct SoundRig : PedalRig<CoreFixture>
 {
-    SoundRig() : PedalRig<CoreFixture>(Pedal(), askingOptions()) { link(); }
+    SoundRig()
+        : PedalRig<CoreFixture>(Pedal(), askingOptions())
+    {
+        link();
+    }
 
     ParameterModel &fx() { return core().parameters(); }
     StoredSound &sound() { return core().sound(); }
     SimulatedPedal &pedal() { return sim->pedal(); }
     QString status() { return core().statusLine().text(); }
-    void settle() { QVERIFY(fixture.settle()); fixture.run(10); }
+    void settle()
+    {
+        QVERIFY(fixture.settle());
+        fixture.run(10);
+    }
     void request()
     {
         core().settings().requestSettings();
@@ -54,7 +62,7 @@ struct SoundRig : PedalRig<CoreFixture>
     std::array<int, 3> positions() const
     {
         ParameterModel &m = const_cast<SoundRig *>(this)->fx();
-        return {m.parameter(0)->position(), m.parameter(1)->position(), m.parameter(5)->position()};
+        return { m.parameter(0)->position(), m.parameter(1)->position(), m.parameter(5)->position() };
     }
 };
 
@@ -137,16 +145,16 @@ void TestStoredSound::compareAlternatesTheDifferingValues()
     QVERIFY(rig.sound().canCompare());
     rig.clearRecords();
 
-    const QList<QByteArray> stored{parameterMessage(pedal, 0, 0), parameterMessage(pedal, 1, 0),
-                                   parameterMessage(pedal, 5, 0)};
-    const QList<QByteArray> edited{parameterMessage(pedal, 0, 100), parameterMessage(pedal, 1, 700),
-                                   parameterMessage(pedal, 5, 768)};
+    const QList<QByteArray> stored { parameterMessage(pedal, 0, 0), parameterMessage(pedal, 1, 0),
+        parameterMessage(pedal, 5, 0) };
+    const QList<QByteArray> edited { parameterMessage(pedal, 0, 100), parameterMessage(pedal, 1, 700),
+        parameterMessage(pedal, 5, 768) };
     for (int round = 0; round < 2; ++round) {
         rig.sound().toggleCompare();
         rig.settle();
         QVERIFY(rig.sound().isComparing());
         QCOMPARE(rig.writes(), stored);
-        QCOMPARE(rig.positions(), (std::array<int, 3>{0, 0, 0}));
+        QCOMPARE(rig.positions(), (std::array<int, 3> { 0, 0, 0 }));
         QCOMPARE(pedal.parameterField(1), 0u);
         // The edits are still there, not stored.
         QVERIFY(rig.sound().hasUnstoredChanges());
@@ -156,7 +164,7 @@ void TestStoredSound::compareAlternatesTheDifferingValues()
         rig.settle();
         QVERIFY(!rig.sound().isComparing());
         QCOMPARE(rig.writes(), edited);
-        QCOMPARE(rig.positions(), (std::array<int, 3>{100, 700, 3}));
+        QCOMPARE(rig.positions(), (std::array<int, 3> { 100, 700, 3 }));
         QCOMPARE(pedal.parameterField(1), 700u << 13);
         rig.clearRecords();
     }
@@ -168,7 +176,7 @@ void TestStoredSound::compareAlternatesTheDifferingValues()
     rig.fx().setKnob(3, 50);
     rig.settle();
     QVERIFY(!rig.sound().isComparing());
-    QCOMPARE(rig.positions(), (std::array<int, 3>{0, 0, 0}));
+    QCOMPARE(rig.positions(), (std::array<int, 3> { 0, 0, 0 }));
     QVERIFY(rig.sound().hasUnstoredChanges());
 }
 
@@ -191,8 +199,8 @@ void TestStoredSound::revertSendsTheStoredSound()
     rig.settle();
     QByteArray assignNone(1, '\x04');
     assignNone += QByteArray(22, '\xFF');
-    QCOMPARE(rig.writes(),
-             (QList<QByteArray>{parameterMessage(pedal, 1, 0), parameterMessage(pedal, 5, 0), assignNone}));
+    QCOMPARE(
+        rig.writes(), (QList<QByteArray> { parameterMessage(pedal, 1, 0), parameterMessage(pedal, 5, 0), assignNone }));
     QCOMPARE(int(pedal.assignment(2)), 255);
     QCOMPARE(int(pedal.ledCode(0)), 255);
     QCOMPARE(rig.fx().parameter(2)->assignPosition(), ParameterModel::AssignNonePosition);
@@ -205,8 +213,8 @@ void TestStoredSound::questionBeforeLosingChanges_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("answer");
-    for (const char *op : {"upload", "unlink"})
-        for (const char *answer : {"Store", "Discard", "Cancel"})
+    for (const char *op : { "upload", "unlink" })
+        for (const char *answer : { "Store", "Discard", "Cancel" })
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(op), QLatin1String(answer))))
                 << QString::fromLatin1(op) << QString::fromLatin1(answer);
 }
@@ -230,14 +238,13 @@ void TestStoredSound::questionBeforeLosingChanges()
     rig.settle();
     rig.fixture.run(200);
 
-    const QString consequence = upload
-        ? QStringLiteral("Uploading an effect replaces them.")
-        : QStringLiteral("After Unlink the pedal forgets them when it is switched off.");
+    const QString consequence = upload ? QStringLiteral("Uploading an effect replaces them.")
+                                       : QStringLiteral("After Unlink the pedal forgets them when it is switched off.");
     QCOMPARE(rig.fixture.dialogs.choices,
-             QStringList{QStringLiteral("The sound on the pedal has changes that are not stored on the pedal. ")
-                         + consequence + QStringLiteral("\r\nStore them on the pedal first?")});
+        QStringList { QStringLiteral("The sound on the pedal has changes that are not stored on the pedal. ")
+            + consequence + QStringLiteral("\r\nStore them on the pedal first?") });
     QCOMPARE(rig.fixture.dialogs.choiceButtons.first(),
-             (QStringList{QStringLiteral("Store"), QStringLiteral("Discard"), QStringLiteral("Cancel")}));
+        (QStringList { QStringLiteral("Store"), QStringLiteral("Discard"), QStringLiteral("Cancel") }));
 
     QList<QByteArray> expected;
     if (answer == QLatin1String("Store"))

@@ -18,8 +18,7 @@
 #include <QFileInfo>
 
 BackupController::BackupController(PedalSession &session, Catalogue &catalogue, PedalSettings &settings,
-                                   StoredSound &sound, BackupStore &store, DiagnosticLog &log, UserDialogs &dialogs,
-                                   QObject *parent)
+    StoredSound &sound, BackupStore &store, DiagnosticLog &log, UserDialogs &dialogs, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_catalogue(catalogue)
@@ -39,8 +38,7 @@ QString BackupController::noBackupQuestion(const QString &reason, Overwrite oper
 }
 
 PresetFile::PresetData BackupController::presetData(int effectNumber, int effectVersion, const QList<quint32> &values,
-                                                    const QList<int> &assignments, const QList<bool> &reverse,
-                                                    const QList<int> &leds)
+    const QList<int> &assignments, const QList<bool> &reverse, const QList<int> &leds)
 {
     PresetFile::PresetData data;
     data.effectNumber = quint16(effectNumber);
@@ -66,8 +64,9 @@ QCoro::Task<BackupController::Reading> BackupController::readPedal(Exchange &exc
     }
     const TextReply reply = co_await receiveTextReply(exchange, m_log, false, WaitLimits::PedalReplyMs);
     if (reply.status != WaitStatus::Ok) {
-        reading.error = reply.status == WaitStatus::TimedOut ? QStringLiteral("the pedal did not say which effect it holds")
-                                                             : QStringLiteral("the pedal could not be read");
+        reading.error = reply.status == WaitStatus::TimedOut
+            ? QStringLiteral("the pedal did not say which effect it holds")
+            : QStringLiteral("the pedal could not be read");
         co_return reading;
     }
     const StoredEffectAnswer::ParseResult parsed = StoredEffectAnswer::parse(reply.text);
@@ -142,7 +141,8 @@ QCoro::Task<bool> BackupController::backupBefore(Exchange &exchange, Overwrite o
         m_log.printLine(QStringLiteral("backup: no pedal linked, nothing to keep"));
         co_return true;
     }
-    m_log.printLine(QStringLiteral("backup before ") + overwriteName(operation) + QStringLiteral(": reading the pedal"));
+    m_log.printLine(
+        QStringLiteral("backup before ") + overwriteName(operation) + QStringLiteral(": reading the pedal"));
     const Reading reading = co_await readPedal(exchange);
     if (m_session.isShutDown() || t.isDeviceLost())
         co_return false;
@@ -160,7 +160,7 @@ QCoro::Task<bool> BackupController::backupBefore(Exchange &exchange, Overwrite o
         if (operation == Overwrite::StoreSettings && stored && m_sound.effectName() == reading.effectName
             && stored->values.size() == data.valueFields.size() && stored->leds.size() == data.leds.size()) {
             data = presetData(data.effectNumber, data.effectVersion, stored->values, stored->assignments,
-                              stored->reverse, stored->leds);
+                stored->reverse, stored->leds);
         }
         const BackupStore::Written written
             = m_store.write(PresetFile::compose(data), reading.effectName, overwriteName(operation));
@@ -175,7 +175,7 @@ QCoro::Task<bool> BackupController::backupBefore(Exchange &exchange, Overwrite o
         failure = QStringLiteral("the backup file could not be written (") + written.error + QLatin1Char(')');
     }
     m_log.printLine(QStringLiteral("backup failed: ") + failure);
-    const int answer = m_dialogs.choose(noBackupQuestion(failure, operation),
-                                        {QStringLiteral("Yes"), QStringLiteral("No")}, 1);
+    const int answer
+        = m_dialogs.choose(noBackupQuestion(failure, operation), { QStringLiteral("Yes"), QStringLiteral("No") }, 1);
     co_return answer == 0;
 }

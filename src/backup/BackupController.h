@@ -34,13 +34,13 @@ public:
     {
         bool ok = false;
         bool noEffect = false; // the pedal holds no effect: nothing to keep
-        QString error;         // why it could not be read
+        QString error; // why it could not be read
         QString effectName;
         PresetFile::PresetData data;
     };
 
     BackupController(PedalSession &session, Catalogue &catalogue, PedalSettings &settings, StoredSound &sound,
-                     BackupStore &store, DiagnosticLog &log, UserDialogs &dialogs, QObject *parent = nullptr);
+        BackupStore &store, DiagnosticLog &log, UserDialogs &dialogs, QObject *parent = nullptr);
 
     // False when the user chose not to go on without a backup; the operation
     // then sends nothing of its own.
@@ -52,8 +52,7 @@ public:
 
     // The preset data of a sound.
     static PresetFile::PresetData presetData(int effectNumber, int effectVersion, const QList<quint32> &values,
-                                             const QList<int> &assignments, const QList<bool> &reverse,
-                                             const QList<int> &leds);
+        const QList<int> &assignments, const QList<bool> &reverse, const QList<int> &leds);
 
 private:
     PedalSession &m_session;

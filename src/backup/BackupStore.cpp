@@ -19,7 +19,9 @@ constexpr qint64 BackupSizeLimit = 64 * 1024;
 } // namespace
 
 BackupStore::BackupStore(SettingsFolder &folder, DiagnosticLog &log, QObject *parent)
-    : QObject(parent), m_folder(folder), m_log(log)
+    : QObject(parent)
+    , m_folder(folder)
+    , m_log(log)
 {
 }
 
@@ -60,12 +62,12 @@ QList<BackupStore::Entry> BackupStore::list() const
 {
     QList<Entry> entries;
     const QDir dir(folderPath());
-    for (const QFileInfo &info : dir.entryInfoList({QStringLiteral("*.txt")}, QDir::Files)) {
+    for (const QFileInfo &info : dir.entryInfoList({ QStringLiteral("*.txt") }, QDir::Files)) {
         const std::optional<BackupName::Parts> parts = BackupName::parse(info.fileName());
         if (!parts)
             continue;
-        entries.append(Entry{info.filePath(), info.fileName(), parts->when, parts->effect, parts->operation,
-                             parts->sequence});
+        entries.append(
+            Entry { info.filePath(), info.fileName(), parts->when, parts->effect, parts->operation, parts->sequence });
     }
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
         if (a.when != b.when)

@@ -33,9 +33,9 @@ public:
 
     struct Written
     {
-        QString path;     // the backup written, empty when none was
+        QString path; // the backup written, empty when none was
         bool skipped = false; // the same as the newest backup
-        QString error;    // why it could not be written
+        QString error; // why it could not be written
     };
 
     BackupStore(SettingsFolder &folder, DiagnosticLog &log, QObject *parent = nullptr);

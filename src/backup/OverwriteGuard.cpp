@@ -8,10 +8,10 @@
 #include "settings/PedalSettings.h"
 
 const QStringList OverwriteGuard::ChoiceButtons
-    = {QStringLiteral("Store"), QStringLiteral("Discard"), QStringLiteral("Cancel")};
+    = { QStringLiteral("Store"), QStringLiteral("Discard"), QStringLiteral("Cancel") };
 
 OverwriteGuard::OverwriteGuard(PedalSession &session, PedalSettings &settings, StoredSound &sound,
-                               BackupController &backups, UserDialogs &dialogs, DiagnosticLog &log, QObject *parent)
+    BackupController &backups, UserDialogs &dialogs, DiagnosticLog &log, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_settings(settings)
@@ -49,8 +49,7 @@ QCoro::Task<bool> OverwriteGuard::settleUnstored(Exchange &exchange, QString con
 QCoro::Task<bool> OverwriteGuard::beforeOverwrite(Exchange &exchange, Overwrite operation)
 {
     if (operation == Overwrite::Upload || operation == Overwrite::UploadToBank) {
-        const bool goOn = co_await settleUnstored(
-            exchange, QStringLiteral("Uploading an effect replaces them."));
+        const bool goOn = co_await settleUnstored(exchange, QStringLiteral("Uploading an effect replaces them."));
         if (!goOn)
             co_return false;
     }

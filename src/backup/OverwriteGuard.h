@@ -25,7 +25,7 @@ public:
     enum class Choice { Store, Discard, Cancel };
 
     OverwriteGuard(PedalSession &session, PedalSettings &settings, StoredSound &sound, BackupController &backups,
-                   UserDialogs &dialogs, DiagnosticLog &log, QObject *parent = nullptr);
+        UserDialogs &dialogs, DiagnosticLog &log, QObject *parent = nullptr);
 
     void setBackupsEnabled(bool on) { m_backups = on; }
     bool backupsEnabled() const { return m_backups; }

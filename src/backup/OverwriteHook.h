@@ -11,12 +11,12 @@ class Exchange;
 // The operations that replace what the pedal holds: its effect, its settings
 // in memory or in its store, or its firmware.
 enum class Overwrite {
-    Upload,          // an effect as the current effect
-    UploadToBank,    // an effect into an FX bank
-    PresetLoad,      // a preset file's values
-    RestoreBackup,   // a backup's values, assignments and LEDs
-    StoreSettings,   // the settings into the pedal's store
-    EraseSettings,   // both EEPROMs
+    Upload, // an effect as the current effect
+    UploadToBank, // an effect into an FX bank
+    PresetLoad, // a preset file's values
+    RestoreBackup, // a backup's values, assignments and LEDs
+    StoreSettings, // the settings into the pedal's store
+    EraseSettings, // both EEPROMs
     FirmwareUpgrade, // the pedal's firmware (through its bootloader)
 };
 

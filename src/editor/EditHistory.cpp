@@ -14,8 +14,11 @@ const QString Arrow = QStringLiteral(" \u2192 ");
 } // namespace
 
 EditHistory::EditHistory(PedalSession &session, ParameterModel &parameters, PedalSettings &settings,
-                         PedalMessages &messages, StoredSound &sound, QObject *parent)
-    : QObject(parent), m_session(session), m_parameters(parameters), m_sound(sound)
+    PedalMessages &messages, StoredSound &sound, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_parameters(parameters)
+    , m_sound(sound)
 {
     connect(&m_parameters, &ParameterModel::edited, this, &EditHistory::edited);
     connect(&m_parameters, &ParameterModel::opened, this, &EditHistory::baselineReset);
@@ -46,9 +49,8 @@ EditStep EditHistory::merged(const EditStep &earlier, const EditStep &later) con
 {
     EditStep step = earlier;
     for (const ParameterModel::Edit &edit : later.edits) {
-        auto same = std::find_if(step.edits.begin(), step.edits.end(), [&edit](const ParameterModel::Edit &e) {
-            return e.field == edit.field && e.index == edit.index;
-        });
+        auto same = std::find_if(step.edits.begin(), step.edits.end(),
+            [&edit](const ParameterModel::Edit &e) { return e.field == edit.field && e.index == edit.index; });
         if (same != step.edits.end())
             same->after = edit.after;
         else
@@ -124,8 +126,7 @@ QString EditHistory::describe(const ParameterModel::Edit &edit) const
         return name + QStringLiteral(" reverse ") + change;
     case Field::Led: {
         const Readback *rb = m_parameters.readback(edit.index);
-        return (rb ? rb->name() : QStringLiteral("Readback %1").arg(edit.index + 1)) + QStringLiteral(" LED ")
-            + change;
+        return (rb ? rb->name() : QStringLiteral("Readback %1").arg(edit.index + 1)) + QStringLiteral(" LED ") + change;
     }
     case Field::Bypass:
         return QStringLiteral("Bypass Toggle ") + change;

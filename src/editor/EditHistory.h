@@ -41,7 +41,7 @@ class EditHistory : public QObject
     Q_OBJECT
 public:
     EditHistory(PedalSession &session, ParameterModel &parameters, PedalSettings &settings, PedalMessages &messages,
-                StoredSound &sound, QObject *parent = nullptr);
+        StoredSound &sound, QObject *parent = nullptr);
 
     // `later` continues `earlier`'s gesture: one step from the first value
     // before to the last one after.

@@ -24,9 +24,12 @@ int ledCode(int code)
 } // namespace
 
 StoredSound::StoredSound(PedalSession &session, ParameterModel &parameters, PedalSettings &settings,
-                         PedalMessages &messages, UploadController &upload, StatusLine &status, DiagnosticLog &log,
-                         QObject *parent)
-    : QObject(parent), m_session(session), m_parameters(parameters), m_status(status), m_log(log)
+    PedalMessages &messages, UploadController &upload, StatusLine &status, DiagnosticLog &log, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_parameters(parameters)
+    , m_status(status)
+    , m_log(log)
 {
     connect(&settings, &PedalSettings::settingsApplied, this, &StoredSound::readBack);
     connect(&settings, &PedalSettings::settingsStored, this, [this] {
@@ -93,8 +96,7 @@ int StoredSound::position(int i, quint32 value) const
 
 bool StoredSound::showsPedalEffect() const
 {
-    return m_parameters.isOpen() && !m_effect.isEmpty()
-        && m_session.state().selectedEffectName() == m_effect;
+    return m_parameters.isOpen() && !m_effect.isEmpty() && m_session.state().selectedEffectName() == m_effect;
 }
 
 bool StoredSound::windowShowsPedal() const

@@ -48,7 +48,7 @@ public:
     static const QString UnstoredStatus;
 
     StoredSound(PedalSession &session, ParameterModel &parameters, PedalSettings &settings, PedalMessages &messages,
-                UploadController &upload, StatusLine &status, DiagnosticLog &log, QObject *parent = nullptr);
+        UploadController &upload, StatusLine &status, DiagnosticLog &log, QObject *parent = nullptr);
 
     // The effect the sounds belong to; empty while the editor knows none.
     QString effectName() const { return m_effect; }

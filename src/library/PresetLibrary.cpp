@@ -21,7 +21,7 @@
 const QString PresetLibrary::AllEffects = QStringLiteral("All effects");
 
 PresetLibrary::PresetLibrary(SettingsFolder &folder, BackupStore &backups, Catalogue &catalogue, PresetLoader &loader,
-                             UserDialogs &dialogs, DiagnosticLog &log, QObject *parent)
+    UserDialogs &dialogs, DiagnosticLog &log, QObject *parent)
     : QObject(parent)
     , m_folder(folder)
     , m_backups(backups)
@@ -51,7 +51,7 @@ void PresetLibrary::setWatching(bool on)
             m_watcher.removePaths(m_watcher.directories());
         return;
     }
-    for (const QString &dir : {m_folder.presetFolder(), m_backups.folderPath()}) {
+    for (const QString &dir : { m_folder.presetFolder(), m_backups.folderPath() }) {
         if (!QDir().mkpath(dir))
             m_log.printLine(QStringLiteral("cannot create ") + dir);
         else
@@ -91,9 +91,9 @@ void PresetLibrary::refresh()
 {
     QList<Entry> entries;
     const QList<std::pair<QString, bool>> folders
-        = {{m_folder.presetFolder(), false}, {m_backups.folderPath(), true}};
+        = { { m_folder.presetFolder(), false }, { m_backups.folderPath(), true } };
     for (const auto &[dir, backup] : folders) {
-        for (const QFileInfo &info : QDir(dir).entryInfoList({QStringLiteral("*.txt")}, QDir::Files))
+        for (const QFileInfo &info : QDir(dir).entryInfoList({ QStringLiteral("*.txt") }, QDir::Files))
             entries.append(read(info.filePath(), backup));
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
@@ -166,8 +166,8 @@ bool PresetLibrary::rename(const QString &path, const QString &newName)
         m_dialogs.information(QStringLiteral("\"%1\" could not be renamed.").arg(info.fileName()));
         return false;
     }
-    m_log.printLine(QStringLiteral("preset renamed: ") + info.fileName() + QStringLiteral(" to ") + name
-                    + QStringLiteral(".txt"));
+    m_log.printLine(
+        QStringLiteral("preset renamed: ") + info.fileName() + QStringLiteral(" to ") + name + QStringLiteral(".txt"));
     refresh();
     return true;
 }

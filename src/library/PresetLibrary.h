@@ -27,13 +27,13 @@ public:
     struct Entry
     {
         QString path;
-        QString name;     // the file's name without ".txt"
+        QString name; // the file's name without ".txt"
         bool backup = false;
         bool readable = false; // the file starts like a preset
         int effectNumber = -1;
         int effectVersion = -1;
         QString effectName; // empty when the effect is unknown
-        QDateTime date;   // a backup's time, a preset's last change
+        QDateTime date; // a backup's time, a preset's last change
         QString operation; // a backup's operation
     };
 
@@ -41,7 +41,7 @@ public:
     static const QString AllEffects;
 
     PresetLibrary(SettingsFolder &folder, BackupStore &backups, Catalogue &catalogue, PresetLoader &loader,
-                  UserDialogs &dialogs, DiagnosticLog &log, QObject *parent = nullptr);
+        UserDialogs &dialogs, DiagnosticLog &log, QObject *parent = nullptr);
 
     // Reads both folders again.
     void refresh();

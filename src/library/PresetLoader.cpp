@@ -27,7 +27,11 @@ constexpr int ImageVersionByte = 127;
 // Clears the flag when the operation ends, whichever way it does.
 struct Running
 {
-    explicit Running(bool &flag) : m_flag(flag) { m_flag = true; }
+    explicit Running(bool &flag)
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
     ~Running() { m_flag = false; }
     bool &m_flag;
 };
@@ -35,8 +39,8 @@ struct Running
 } // namespace
 
 PresetLoader::PresetLoader(PedalSession &session, Catalogue &catalogue, ParameterModel &parameters,
-                           PresetStore &presets, UploadController &upload, StoredEffectController &storedEffect,
-                           PedalSettings &settings, UserDialogs &dialogs, DiagnosticLog &log, QObject *parent)
+    PresetStore &presets, UploadController &upload, StoredEffectController &storedEffect, PedalSettings &settings,
+    UserDialogs &dialogs, DiagnosticLog &log, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_catalogue(catalogue)
@@ -146,8 +150,8 @@ QCoro::Task<bool> PresetLoader::run(QString path, bool restoring)
     }
     const PresetFile::HeaderResult head = PresetFile::parseHeader(contents.bytes);
     if (!head.ok()) {
-        m_dialogs.information(QStringLiteral("This preset file cannot be loaded, nothing was changed.\r\n")
-                              + head.error);
+        m_dialogs.information(
+            QStringLiteral("This preset file cannot be loaded, nothing was changed.\r\n") + head.error);
         co_return false;
     }
     const RunState &s = m_session.state();
@@ -173,12 +177,11 @@ QCoro::Task<bool> PresetLoader::run(QString path, bool restoring)
     if (applied && parsed.ok() && m_parameters.isOpen()) {
         ParameterModel::AssignmentCodes codes = m_parameters.pedalAssignments();
         for (int i = 0; i < 16; ++i)
-            codes.parameters.at(size_t(i)) = i < parsed.data->assignments.size()
-                ? parsed.data->assignments.at(i)
-                : ParameterModel::NotAssigned;
+            codes.parameters.at(size_t(i))
+                = i < parsed.data->assignments.size() ? parsed.data->assignments.at(i) : ParameterModel::NotAssigned;
         for (int r = 0; r < 4; ++r)
-            codes.leds.at(size_t(r)) = r < parsed.data->leds.size() ? parsed.data->leds.at(r)
-                                                                    : ParameterModel::NotAssigned;
+            codes.leds.at(size_t(r))
+                = r < parsed.data->leds.size() ? parsed.data->leds.at(r) : ParameterModel::NotAssigned;
         Exchange exchange = co_await m_session.begin();
         if (exchange)
             co_await m_parameters.sendAssignments(exchange, codes);

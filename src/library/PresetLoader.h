@@ -26,8 +26,8 @@ class PresetLoader : public QObject
     Q_OBJECT
 public:
     PresetLoader(PedalSession &session, Catalogue &catalogue, ParameterModel &parameters, PresetStore &presets,
-                 UploadController &upload, StoredEffectController &storedEffect, PedalSettings &settings,
-                 UserDialogs &dialogs, DiagnosticLog &log, QObject *parent = nullptr);
+        UploadController &upload, StoredEffectController &storedEffect, PedalSettings &settings, UserDialogs &dialogs,
+        DiagnosticLog &log, QObject *parent = nullptr);
 
     // True when the preset's values were applied.
     QCoro::Task<bool> load(QString path);

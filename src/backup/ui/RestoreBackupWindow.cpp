@@ -13,7 +13,9 @@
 #include <QVBoxLayout>
 
 RestoreBackupWindow::RestoreBackupWindow(BackupStore &store, PresetLoader &loader, QWidget *parent)
-    : QWidget(parent), m_store(store), m_loader(loader)
+    : QWidget(parent)
+    , m_store(store)
+    , m_loader(loader)
 {
     setObjectName(QStringLiteral("RestoreBackupWindow"));
     setWindowTitle(QStringLiteral("Restore Backup"));
@@ -23,13 +25,13 @@ RestoreBackupWindow::RestoreBackupWindow(BackupStore &store, PresetLoader &loade
     auto *layout = new QVBoxLayout(this);
     auto *intro = new QLabel(QStringLiteral("A backup is made of what the pedal holds before anything replaces it. "
                                             "Newest first:"),
-                             this);
+        this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("lstBackups"));
-    m_list->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("Effect"), QStringLiteral("Before")});
+    m_list->setHeaderLabels({ QStringLiteral("Date"), QStringLiteral("Effect"), QStringLiteral("Before") });
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -60,9 +62,9 @@ RestoreBackupWindow::RestoreBackupWindow(BackupStore &store, PresetLoader &loade
     connect(m_restore, &QPushButton::clicked, this, [this] { restoreRow(m_list->currentIndex().row()); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem *item) { restoreRow(m_list->indexOfTopLevelItem(item)); });
+        [this](QTreeWidgetItem *item) { restoreRow(m_list->indexOfTopLevelItem(item)); });
     connect(m_list, &QTreeWidget::currentItemChanged, this,
-            [this] { m_restore->setEnabled(m_list->currentItem() != nullptr); });
+        [this] { m_restore->setEnabled(m_list->currentItem() != nullptr); });
     connect(&m_store, &BackupStore::changed, this, [this] {
         if (isVisible())
             showBackups();
@@ -82,8 +84,8 @@ void RestoreBackupWindow::showBackups()
     m_list->clear();
     const QLocale locale;
     for (const BackupStore::Entry &e : m_store.list()) {
-        auto *item = new QTreeWidgetItem(
-            m_list, {locale.toString(e.when, QLocale::ShortFormat), e.effect, e.operation});
+        auto *item
+            = new QTreeWidgetItem(m_list, { locale.toString(e.when, QLocale::ShortFormat), e.effect, e.operation });
         item->setData(0, Qt::UserRole, e.path);
         item->setToolTip(0, e.fileName);
     }

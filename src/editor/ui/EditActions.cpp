@@ -8,7 +8,9 @@
 
 // --- EditCommand
 
-EditCommand::EditCommand(EditHistory &history, const EditStep &step) : m_history(history), m_step(step)
+EditCommand::EditCommand(EditHistory &history, const EditStep &step)
+    : m_history(history)
+    , m_step(step)
 {
     setText(step.text);
 }
@@ -43,7 +45,9 @@ void EditCommand::redo()
 // --- EditActions
 
 EditActions::EditActions(EditHistory &history, StoredSound &sound, QObject *parent)
-    : QObject(parent), m_history(history), m_sound(sound)
+    : QObject(parent)
+    , m_history(history)
+    , m_sound(sound)
 {
     m_undo = new QAction(QStringLiteral("Undo"), this);
     m_undo->setObjectName(QStringLiteral("menuUndo"));
@@ -72,7 +76,7 @@ EditActions::EditActions(EditHistory &history, StoredSound &sound, QObject *pare
     connect(m_revert, &QAction::triggered, this, [this] { m_sound.revertToStored(); });
 
     connect(&m_history, &EditHistory::recorded, this,
-            [this](const EditStep &step) { m_stack.push(new EditCommand(m_history, step)); });
+        [this](const EditStep &step) { m_stack.push(new EditCommand(m_history, step)); });
     connect(&m_history, &EditHistory::baselineReset, &m_stack, &QUndoStack::clear);
     connect(&m_stack, &QUndoStack::indexChanged, this, &EditActions::showState);
     connect(&m_stack, &QUndoStack::cleanChanged, this, &EditActions::showState);

@@ -20,7 +20,8 @@ constexpr int PathRole = Qt::UserRole;
 } // namespace
 
 PresetLibraryWindow::PresetLibraryWindow(PresetLibrary &library, QWidget *parent)
-    : QWidget(parent), m_library(library)
+    : QWidget(parent)
+    , m_library(library)
 {
     setObjectName(QStringLiteral("PresetLibraryWindow"));
     setWindowTitle(QStringLiteral("Preset Library"));
@@ -42,13 +43,13 @@ PresetLibraryWindow::PresetLibraryWindow(PresetLibrary &library, QWidget *parent
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("lstLibrary"));
-    m_list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Effect"), QStringLiteral("Date"),
-                             QStringLiteral("Kind"), QStringLiteral("Fits the pedal")});
+    m_list->setHeaderLabels({ QStringLiteral("Name"), QStringLiteral("Effect"), QStringLiteral("Date"),
+        QStringLiteral("Kind"), QStringLiteral("Fits the pedal") });
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::EditKeyPressed);
     m_list->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
-    for (int c : {EffectColumn, DateColumn, KindColumn, FitsColumn})
+    for (int c : { EffectColumn, DateColumn, KindColumn, FitsColumn })
         m_list->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     m_list->header()->setStretchLastSection(false);
     layout->addWidget(m_list, 1);
@@ -136,9 +137,10 @@ void PresetLibraryWindow::showEntries()
         const QString effect = e.effectName.isEmpty()
             ? (e.readable ? QStringLiteral("effect %1").arg(e.effectNumber) : QStringLiteral("(not a preset)"))
             : e.effectName;
-        auto *item = new QTreeWidgetItem(m_list, {e.name, effect, locale.toString(e.date, QLocale::ShortFormat),
-                                                  e.backup ? QStringLiteral("Backup") : QStringLiteral("Preset"),
-                                                  m_library.fitsPedal(e) ? QStringLiteral("yes") : QString()});
+        auto *item = new QTreeWidgetItem(m_list,
+            { e.name, effect, locale.toString(e.date, QLocale::ShortFormat),
+                e.backup ? QStringLiteral("Backup") : QStringLiteral("Preset"),
+                m_library.fitsPedal(e) ? QStringLiteral("yes") : QString() });
         item->setData(NameColumn, PathRole, e.path);
         item->setFlags(item->flags() | Qt::ItemIsEditable);
         item->setToolTip(NameColumn, e.path);

@@ -795,7 +795,7 @@ QCoro::Task<int> CommandRunner::presetLoad()
     if (linked != ExitCode::Ok)
         co_return linked;
     m_dialogs.setFileAnswer(path);
-    const bool loaded = m_core.presets().load();
+    const bool loaded = co_await m_core.presets().load();
     consume(QStringLiteral("File loaded successfully: ") + path);
     if (!loaded) {
         // A file for another effect is the pedal's matter; a file that does

@@ -11,6 +11,8 @@
 #include "session/PedalSession.h"
 #include "settings/PedalSettings.h"
 
+#include <qcoro/qcorosignal.h>
+
 namespace {
 
 const QString ImpulseResponseCategory = QStringLiteral("Impulse Response");
@@ -41,6 +43,8 @@ UploadController::UploadController(PedalSession &session, Catalogue &catalogue, 
             return;
         m_watchdog.stop();
         m_status.setText(QStringLiteral("Status: upload not confirmed"));
+        m_lastConfirmed = false;
+        emit finished(false);
     });
 }
 
@@ -68,19 +72,43 @@ QCoro::Task<> UploadController::upload()
         m_session.setListening(true);
         co_return;
     }
+    co_await send(exchange, s.selectedEffectName(), s.currentCategory() == ImpulseResponseCategory);
+}
 
+QCoro::Task<bool> UploadController::uploadEffect(const QString &effectName)
+{
+    Exchange exchange = co_await m_session.begin();
+    if (!exchange)
+        co_return false;
+    m_session.setListening(false);
+    exchange.purgeReceive();
+    const bool impulseResponse = isImpulseResponseEffect(effectName);
+    const bool sentImage = co_await send(exchange, effectName, impulseResponse);
+    co_return sentImage;
+}
+
+QCoro::Task<bool> UploadController::send(Exchange &exchange, QString effectName, bool impulseResponse)
+{
     std::optional<int> bank;
-    const std::optional<QByteArray> image = imageToUpload(bank);
+    const std::optional<QByteArray> image = imageToUpload(effectName, impulseResponse, bank);
     if (!image) {
         m_session.setListening(true);
-        co_return;
+        co_return false;
     }
     const std::optional<PedalCommand> upload = PedalCommands::upload(*image, bank);
+    if (m_overwriteHook) {
+        const bool goOn = co_await m_overwriteHook(exchange, bank ? Overwrite::UploadToBank : Overwrite::Upload);
+        if (!goOn) {
+            if (!m_session.isShutDown())
+                m_session.setListening(true);
+            co_return false;
+        }
+    }
 
     exchange.writeCommand(PedalCommands::bypass(true));
     const WaitStatus settled = co_await exchange.pause(BypassSettleMs);
     if (isAbort(settled))
-        co_return;
+        co_return false;
     m_session.transport().setShowErrors(true);
 
     const QString text = upload->text();
@@ -90,30 +118,50 @@ QCoro::Task<> UploadController::upload()
     exchange.writeCommand(*upload);
     m_log.printLine(QStringLiteral("write to device"));
     m_status.setText(QStringLiteral("Uploading..."));
+    m_lastConfirmed = false;
     m_watchdog.start();
     m_session.setListening(true);
+    emit sent(effectName);
+    co_return true;
 }
 
-std::optional<QByteArray> UploadController::imageToUpload(std::optional<int> &bank)
+QCoro::Task<bool> UploadController::waitForConfirmation()
+{
+    if (!m_watchdog.isActive())
+        co_return m_lastConfirmed;
+    const auto result = co_await qCoro(this, &UploadController::finished);
+    co_return result;
+}
+
+bool UploadController::isImpulseResponseEffect(const QString &effectName)
+{
+    const int category = int(Catalogue::categoryNames().indexOf(ImpulseResponseCategory));
+    if (category < 0 || !m_catalogue.read_file_from_stream(Catalogue::categoryResourceName(category)))
+        return false;
+    return m_catalogue.resourceLines.contains(effectName);
+}
+
+std::optional<QByteArray> UploadController::imageToUpload(const QString &effectName, bool impulseResponse,
+                                                         std::optional<int> &bank)
 {
     const RunState &s = m_session.state();
     QString image;
-    if (s.currentCategory() == ImpulseResponseCategory) {
-        const QString merged = m_impulseResponses.imageFor(s.selectedEffectName());
+    if (impulseResponse) {
+        const QString merged = m_impulseResponses.imageFor(effectName);
         m_log.printLine(QStringLiteral("file content size: ") + QString::number(merged.size() / 2));
         if (merged.isEmpty()) {
-            m_dialogs.information(QStringLiteral("No impulse response is loaded for ") + s.selectedEffectName()
+            m_dialogs.information(QStringLiteral("No impulse response is loaded for ") + effectName
                                   + QStringLiteral(". Choose a WAV file with File, Load IR, then upload again."));
             return std::nullopt;
         }
         image = merged;
     } else {
-        const QString resourceName = format_resource_name(s.selectedEffectName());
+        const QString resourceName = format_resource_name(effectName);
         m_log.printLine(QStringLiteral("resource name: ") + resourceName);
         // The catalogue reports a failed load itself; the lines it keeps then
         // belong to something else and must not be sent.
         if (!m_catalogue.read_file_from_stream(resourceName)) {
-            m_dialogs.information(QStringLiteral("The image of ") + s.selectedEffectName()
+            m_dialogs.information(QStringLiteral("The image of ") + effectName
                                   + QStringLiteral(" could not be loaded. Nothing was uploaded."));
             return std::nullopt;
         }
@@ -124,7 +172,7 @@ std::optional<QByteArray> UploadController::imageToUpload(std::optional<int> &ba
     // receives and runs it.
     const int size = int(image.size() / 2);
     if (image.isEmpty() || !HexText::isComplete(image) || size > 65536) {
-        m_dialogs.information(QStringLiteral("The image of ") + s.selectedEffectName()
+        m_dialogs.information(QStringLiteral("The image of ") + effectName
                               + QStringLiteral(" is damaged. Nothing was uploaded."));
         return std::nullopt;
     }
@@ -150,6 +198,8 @@ void UploadController::confirmed()
 {
     m_status.setText(QStringLiteral("Upload complete"));
     m_watchdog.stop();
+    m_lastConfirmed = true;
+    emit finished(true);
 }
 
 void UploadController::notConfirmed()
@@ -157,6 +207,8 @@ void UploadController::notConfirmed()
     // Without the pedal's confirmation the status would read "Uploading..."
     // for good.
     m_status.setText(QStringLiteral("Status: upload not confirmed"));
+    m_lastConfirmed = false;
+    emit finished(false);
     m_dialogs.information(
         QStringLiteral("The pedal did not confirm the upload. Check the connection, then upload the effect again."));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "backup/OverwriteHook.h"
 #include "core/Clock.h"
+#include "session/PedalSession.h"
 
 #include <QObject>
 #include <QString>
@@ -13,7 +15,6 @@ class Catalogue;
 class DiagnosticLog;
 class EditorActions;
 class ImpulseResponseLoader;
-class PedalSession;
 class PedalSettings;
 class StatusLine;
 class UserDialogs;
@@ -39,14 +40,32 @@ public:
     QString bankCode() const { return m_bankCode; }
     bool isAwaitingConfirmation() const { return m_watchdog.isActive(); }
 
+    // Runs before the image goes out (the backup, the question about
+    // changes that are not stored).
+    void setOverwriteHook(OverwriteHook hook) { m_overwriteHook = std::move(hook); }
+
     QCoro::Task<> upload();
+    // The effect `effectName` rather than the selected one, without asking
+    // first (the caller has asked); true when the image went out.
+    QCoro::Task<bool> uploadEffect(const QString &effectName);
+    // Until the pedal has confirmed the last upload, or the wait for it has
+    // ended without; true when it confirmed.
+    QCoro::Task<bool> waitForConfirmation();
     // The pedal's "Upload complete".
     void confirmed();
 
+signals:
+    // The image of `effectName` went out.
+    void sent(const QString &effectName);
+    // The wait for the pedal's confirmation ended.
+    void finished(bool confirmed);
+
 private:
-    // The image bytes of the selected effect and the bank they go to, or
-    // nullopt after telling the user why nothing can be sent.
-    std::optional<QByteArray> imageToUpload(std::optional<int> &bank);
+    QCoro::Task<bool> send(Exchange &exchange, QString effectName, bool impulseResponse);
+    // The image bytes of the effect and the bank they go to, or nullopt
+    // after telling the user why nothing can be sent.
+    std::optional<QByteArray> imageToUpload(const QString &effectName, bool impulseResponse, std::optional<int> &bank);
+    bool isImpulseResponseEffect(const QString &effectName);
     void notConfirmed();
 
     PedalSession &m_session;
@@ -58,4 +77,6 @@ private:
     StatusLine &m_status;
     ClockTimer m_watchdog;
     QString m_bankCode;
+    OverwriteHook m_overwriteHook;
+    bool m_lastConfirmed = false;
 };

@@ -68,6 +68,84 @@ bool ParameterModel::isKnob(int i) const
     return p && p->kind() == Parameter::Kind::Knob;
 }
 
+// --- what changed
+
+ParameterModel::EditScope::EditScope(ParameterModel &model) : m_model(model)
+{
+    m_model.openScope();
+}
+
+ParameterModel::EditScope::~EditScope()
+{
+    m_model.closeScope();
+}
+
+void ParameterModel::openScope()
+{
+    ++m_scopeDepth;
+}
+
+void ParameterModel::closeScope()
+{
+    if (--m_scopeDepth > 0)
+        return;
+    if (m_pending.edits.isEmpty() && !m_pending.assignmentsSent)
+        return;
+    EditBatch batch = std::exchange(m_pending, EditBatch());
+    batch.gesture = m_gesture;
+    batch.label = m_gestureLabel;
+    emit edited(batch);
+}
+
+void ParameterModel::record(Field field, int index, int before, int after)
+{
+    m_pending.edits.append(Edit{field, index, before, after});
+}
+
+template <typename T>
+bool ParameterModel::change(Parameter *p, T &field, const T &value, Field kind)
+{
+    const T before = field;
+    if (!p->update(field, value))
+        return false;
+    record(kind, p->index(), int(before), int(value));
+    return true;
+}
+
+void ParameterModel::beginGesture(const QString &label)
+{
+    if (m_gestureDepth++ > 0)
+        return;
+    m_gesture = ++m_lastGesture;
+    m_gestureLabel = label;
+}
+
+void ParameterModel::endGesture()
+{
+    if (m_gestureDepth == 0 || --m_gestureDepth > 0)
+        return;
+    m_gesture = 0;
+    m_gestureLabel.clear();
+}
+
+void ParameterModel::beginDrag(int i)
+{
+    if (!isKnob(i) || m_draggedKnob == i)
+        return;
+    if (m_draggedKnob >= 0)
+        endDrag(m_draggedKnob);
+    m_draggedKnob = i;
+    beginGesture(QString());
+}
+
+void ParameterModel::endDrag(int i)
+{
+    if (m_draggedKnob != i || i < 0)
+        return;
+    m_draggedKnob = -1;
+    endGesture();
+}
+
 // --- the window's life
 
 bool ParameterModel::open(const QString &effectName, const QString &caption)
@@ -96,6 +174,8 @@ void ParameterModel::close()
 
 void ParameterModel::destroyRows()
 {
+    if (m_draggedKnob >= 0)
+        endDrag(m_draggedKnob);
     const QList<Parameter *> parameters = std::exchange(m_parameters, {});
     const QList<Readback *> readbacks = std::exchange(m_readbacks, {});
     m_built = false;
@@ -198,7 +278,8 @@ void ParameterModel::setKnob(int i, int position)
     Parameter *p = parameter(i);
     if (!p || p->kind() != Parameter::Kind::Knob)
         return;
-    if (!p->update(p->m_position, qBound(0, position, 1023)))
+    EditScope scope(*this);
+    if (!change(p, p->m_position, qBound(0, position, 1023), Field::Value))
         return;
     if (m_session.state().requestInProgress() || m_session.state().pedalEventInProgress())
         return;
@@ -210,7 +291,8 @@ void ParameterModel::setSwitch(int i, bool on)
     Parameter *p = parameter(i);
     if (!p || p->kind() != Parameter::Kind::Switch)
         return;
-    if (!p->update(p->m_position, on ? 1 : 0))
+    EditScope scope(*this);
+    if (!change(p, p->m_position, on ? 1 : 0, Field::Value))
         return;
     if (m_session.state().requestInProgress())
         return;
@@ -240,7 +322,8 @@ void ParameterModel::setSelector(int i, int position)
     Parameter *p = parameter(i);
     if (!p || p->kind() != Parameter::Kind::Selector || position >= p->positionCount())
         return;
-    if (!p->update(p->m_position, qMax(position, -1)))
+    EditScope scope(*this);
+    if (!change(p, p->m_position, qMax(position, -1), Field::Value))
         return;
     if (m_session.state().requestInProgress())
         return;
@@ -252,7 +335,8 @@ void ParameterModel::setAssignment(int i, int position)
     Parameter *p = parameter(i);
     if (!p || position >= AssignmentItems.size())
         return;
-    if (!p->update(p->m_assignPosition, qMax(position, -1)))
+    EditScope scope(*this);
+    if (!change(p, p->m_assignPosition, qMax(position, -1), Field::Assignment))
         return;
     assignmentChanged(i);
 }
@@ -277,13 +361,17 @@ void ParameterModel::assignmentChanged(int i)
 void ParameterModel::setReverse(int i, bool checked)
 {
     Parameter *p = parameter(i);
-    if (!p || !p->update(p->m_reverseChecked, checked))
+    if (!p)
+        return;
+    EditScope scope(*this);
+    if (!change(p, p->m_reverseChecked, checked, Field::Reverse))
         return;
     if (m_session.state().requestInProgress())
         return;
     m_reverseParameter.at(size_t(i)) = checked ? 1 : 0;
     const PedalCommand message = PedalCommands::reverse(i, checked);
     post(message, message.text(), true);
+    emit reverseSent(i, checked);
 }
 
 void ParameterModel::setLed(int r, int position)
@@ -291,6 +379,8 @@ void ParameterModel::setLed(int r, int position)
     Readback *rb = readback(r);
     if (!rb || position >= LedItems.size() || rb->m_ledPosition == qMax(position, -1))
         return;
+    EditScope scope(*this);
+    record(Field::Led, r, rb->m_ledPosition, qMax(position, -1));
     rb->m_ledPosition = qMax(position, -1);
     emit rb->changed();
     m_readbackLed.at(size_t(r)) = rb->m_ledPosition < 0 ? NotAssigned : rb->m_ledPosition;
@@ -304,6 +394,8 @@ void ParameterModel::setBypassPosition(int position)
     position = qMax(position, -1);
     if (position >= BypassPresetItems.size() || position == m_bypassPosition)
         return;
+    EditScope scope(*this);
+    record(Field::Bypass, 0, m_bypassPosition, position);
     m_bypassPosition = position;
     emit footerChanged();
     bypassPresetChanged(false);
@@ -316,6 +408,8 @@ void ParameterModel::setPresetPosition(int position)
     position = qMax(position, -1);
     if (position >= BypassPresetItems.size() || position == m_presetPosition)
         return;
+    EditScope scope(*this);
+    record(Field::Preset, 0, m_presetPosition, position);
     m_presetPosition = position;
     emit footerChanged();
     bypassPresetChanged(true);
@@ -385,12 +479,14 @@ void ParameterModel::sendPot(int i)
     // A drag sends one message per step; the pause after each keeps them apart.
     const PedalCommand message = PedalCommands::parameter(parameter(i)->address(), quint32(parameter(i)->position()), 1);
     post(message, QStringLiteral("data sent pot %1: ").arg(i) + message.text(), true);
+    emit parameterSent(i, quint32(parameter(i)->position()));
 }
 
 void ParameterModel::sendSwitch(int i)
 {
     const PedalCommand message = PedalCommands::parameter(parameter(i)->address(), parameter(i)->isOn() ? OnValue : 0);
     post(message, QStringLiteral("data sent switch %1: ").arg(i) + message.text(), false);
+    emit parameterSent(i, parameter(i)->isOn() ? OnValue : 0);
 }
 
 void ParameterModel::showSwitchState(int i)
@@ -413,6 +509,7 @@ void ParameterModel::postButtonState(int i)
     const bool on = m_buttonLatch.at(size_t(i)) != 0;
     const PedalCommand message = PedalCommands::parameter(parameter(i)->address(), on ? OnValue : 0);
     post(message, QStringLiteral("data sent button %1: ").arg(i) + message.text(), false);
+    emit parameterSent(i, latch ? OnValue : 0);
 }
 
 void ParameterModel::sendMultiSwitch(int i)
@@ -424,6 +521,7 @@ void ParameterModel::sendMultiSwitch(int i)
     const quint32 step = 1024 / quint32(p->positionCount());
     const PedalCommand message = PedalCommands::parameter(p->address(), quint32(p->position()) * step);
     post(message, QStringLiteral("data sent multiswitch %1: ").arg(i) + message.text(), true);
+    emit parameterSent(i, quint32(p->position()) * step);
 }
 
 // --- the settings tables
@@ -505,6 +603,15 @@ void ParameterModel::applyAssignments(const QList<quint8> &block)
         setLed(r, b == NotAssigned ? LedNonePosition : b);
         m_readbackLed.at(size_t(r)) = b;
     }
+
+    // What the pedal holds now, as the assignment message would carry it.
+    m_pedalAssignments = AssignmentCodes();
+    for (int i = 0; i < n && i < 16; ++i)
+        m_pedalAssignments.parameters.at(size_t(i)) = m_parameterAssignment.at(size_t(i));
+    for (int r = 0; r < m_numReadbacks && r < 4; ++r)
+        m_pedalAssignments.leds.at(size_t(r)) = m_readbackLed.at(size_t(r));
+    m_pedalAssignments.bypass = bypassCode;
+    m_pedalAssignments.preset = presetCode;
 }
 
 void ParameterModel::applyReverseFlags(const QList<quint8> &block)
@@ -626,5 +733,79 @@ QCoro::Task<> ParameterModel::assign()
     Exchange exchange = co_await m_session.begin();
     if (!exchange)
         co_return;
-    co_await exchange.send(message);
+    AssignmentCodes sent;
+    for (int i = 0; i < 16; ++i)
+        sent.parameters.at(size_t(i)) = codes.parameters[i];
+    for (int r = 0; r < 4; ++r)
+        sent.leds.at(size_t(r)) = codes.leds[r];
+    sent.bypass = codes.bypass;
+    sent.preset = codes.preset;
+    writeAssignments(exchange, message, sent);
+    co_await exchange.pause(message.pauseAfterMs);
+}
+
+void ParameterModel::writeAssignments(Exchange &exchange, const PedalCommand &message, const AssignmentCodes &codes)
+{
+    exchange.writeCommand(message);
+    EditScope scope(*this);
+    m_pending.assignmentsSent = true;
+    m_pending.assignmentsBefore = m_pedalAssignments;
+    m_pending.assignmentsAfter = codes;
+    m_pedalAssignments = codes;
+    emit assignmentsSent(codes);
+}
+
+ParameterModel::AssignmentCodes ParameterModel::selectedAssignments() const
+{
+    AssignmentCodes codes;
+    for (int i = 0; i < 16; ++i) {
+        if (const Parameter *p = parameter(i)) {
+            const int position = p->assignPosition();
+            codes.parameters.at(size_t(i)) = (position == AssignNonePosition || position < 0) ? NotAssigned : position;
+        }
+    }
+    for (int r = 0; r < 4; ++r) {
+        if (const Readback *rb = readback(r)) {
+            const int position = rb->ledPosition();
+            codes.leds.at(size_t(r)) = (position == LedNonePosition || position < 0) ? NotAssigned : position;
+        }
+    }
+    codes.bypass = m_bypassAssignment;
+    codes.preset = m_presetAssignment;
+    return codes;
+}
+
+QCoro::Task<> ParameterModel::sendAssignments(Exchange &exchange, const AssignmentCodes &codes)
+{
+    if (!exchange || !m_built)
+        co_return;
+    PedalCommands::Assignments wire;
+    for (int i = 0; i < 16; ++i)
+        wire.parameters[i] = quint8(codes.parameters.at(size_t(i)));
+    for (int r = 0; r < 4; ++r)
+        wire.leds[r] = quint8(codes.leds.at(size_t(r)));
+    wire.bypass = quint8(codes.bypass);
+    wire.preset = quint8(codes.preset);
+    const PedalCommand message = PedalCommands::assignment(wire);
+    m_log.printLine(message.text());
+    {
+        // The selectors show what was sent, and the tables hold it.
+        EditScope scope(*this);
+        for (int i = 0; i < m_numParameters; ++i) {
+            const int code = codes.parameters.at(size_t(i));
+            setAssignment(i, code == NotAssigned ? AssignNonePosition : code);
+            m_parameterAssignment.at(size_t(i)) = code;
+        }
+        for (int r = 0; r < m_numReadbacks; ++r) {
+            const int code = codes.leds.at(size_t(r));
+            setLed(r, code == NotAssigned ? LedNonePosition : code);
+            m_readbackLed.at(size_t(r)) = code;
+        }
+        if (!m_session.state().bankMode()) {
+            setBypassPosition(codes.bypass == NotAssigned ? SwitchNonePosition : codes.bypass - SwitchCodeOffset);
+            setPresetPosition(codes.preset == NotAssigned ? SwitchNonePosition : codes.preset - SwitchCodeOffset);
+        }
+        writeAssignments(exchange, message, codes);
+    }
+    co_await exchange.pause(message.pauseAfterMs);
 }

@@ -13,6 +13,7 @@
 class Catalogue;
 class DiagnosticLog;
 class EditorActions;
+class Exchange;
 class PedalSession;
 class UserDialogs;
 struct ControlDescriptor;
@@ -40,6 +41,59 @@ public:
     static constexpr int AssignNonePosition = 12;
     static constexpr int LedNonePosition = 4;
     static constexpr int SwitchNonePosition = 3;
+
+    // One change of what a row shows, as the editor's history keeps it.
+    // Positions as the controls show them: a knob's value, a switch 1 or 0,
+    // a selector's position, an assignment, LED, bypass or preset selector's
+    // item (-1 nothing chosen), a reverse box 1 or 0.
+    enum class Field { Value, Assignment, Reverse, Led, Bypass, Preset };
+    struct Edit
+    {
+        Field field = Field::Value;
+        int index = 0;
+        int before = 0;
+        int after = 0;
+    };
+
+    // The codes the assignment message carries: 255 for none.
+    struct AssignmentCodes
+    {
+        std::array<int, 16> parameters;
+        std::array<int, 4> leds;
+        int bypass = NotAssigned;
+        int preset = NotAssigned;
+        AssignmentCodes() { parameters.fill(NotAssigned); leds.fill(NotAssigned); }
+        bool operator==(const AssignmentCodes &) const = default;
+    };
+
+    // What one action changed: the rows' changes and, when the assignment
+    // message went out, the codes before and after it. Consecutive batches of
+    // one gesture (a knob drag, a preset being applied) are one change for
+    // the user; `label` names the gesture when it has a name of its own.
+    struct EditBatch
+    {
+        QList<Edit> edits;
+        bool assignmentsSent = false;
+        AssignmentCodes assignmentsBefore;
+        AssignmentCodes assignmentsAfter;
+        int gesture = 0;
+        QString label;
+    };
+
+    // The changes made while a scope is open are reported together, once the
+    // outermost one ends: an assignment set to "--", which also clears its
+    // reverse box, is one change.
+    class EditScope
+    {
+    public:
+        explicit EditScope(ParameterModel &model);
+        ~EditScope();
+        EditScope(const EditScope &) = delete;
+        EditScope &operator=(const EditScope &) = delete;
+
+    private:
+        ParameterModel &m_model;
+    };
 
     ParameterModel(PedalSession &session, Catalogue &catalogue, DiagnosticLog &log, UserDialogs &dialogs,
                    EditorActions &actions, QObject *parent = nullptr);
@@ -90,6 +144,16 @@ public:
     void setBypassPosition(int position);
     void setPresetPosition(int position);
 
+    // A knob held with the mouse: its moves until it is let go are one change.
+    void beginDrag(int i);
+    void endDrag(int i);
+    // The knob held now, or -1.
+    int draggedKnob() const { return m_draggedKnob; }
+    // Everything changed until the gesture ends is one change named `label`
+    // (an inner gesture joins the outer one).
+    void beginGesture(const QString &label);
+    void endGesture();
+
     // Every control of the window enabled or disabled at once.
     void setControlsEnabled(bool enabled);
     // Each reverse box usable exactly when its parameter is assigned.
@@ -131,12 +195,27 @@ public:
     // Assign: records the selectors in the tables, asks "Assign parameters?"
     // and sends the assignment message.
     QCoro::Task<> assign();
+    // The assignment message with these codes, without asking, within an
+    // exchange; the selectors and tables show them afterwards.
+    QCoro::Task<> sendAssignments(Exchange &exchange, const AssignmentCodes &codes);
+    // The codes the pedal holds as far as the editor knows: the last ones
+    // read back or sent.
+    AssignmentCodes pedalAssignments() const { return m_pedalAssignments; }
+    // The codes the selectors show now, as Assign would send them.
+    AssignmentCodes selectedAssignments() const;
 
 signals:
     void opened();
     void closed();
     // The bypass or preset rows, or the labels, changed.
     void footerChanged();
+    // What the rows show changed, by whoever (see EditScope).
+    void edited(const ParameterModel::EditBatch &batch);
+    // A parameter's value (0..1024), a reverse flag or the assignment
+    // message went to the pedal.
+    void parameterSent(int index, quint32 value);
+    void reverseSent(int index, bool on);
+    void assignmentsSent(const ParameterModel::AssignmentCodes &codes);
 
 private:
     bool build(const QString &effectName);
@@ -152,6 +231,12 @@ private:
     void post(const PedalCommand &command, const QString &logLine, bool scroll);
     bool isKnob(int i) const;
     int selectorPosition(int i, int value) const;
+    template <typename T>
+    bool change(Parameter *p, T &field, const T &value, Field kind);
+    void record(Field field, int index, int before, int after);
+    void openScope();
+    void closeScope();
+    void writeAssignments(Exchange &exchange, const PedalCommand &message, const AssignmentCodes &codes);
 
     PedalSession &m_session;
     Catalogue &m_catalogue;
@@ -186,4 +271,13 @@ private:
     std::array<int, 4> m_readbackLed{};
     int m_bypassAssignment = NotAssigned;
     int m_presetAssignment = NotAssigned;
+    AssignmentCodes m_pedalAssignments;
+
+    int m_scopeDepth = 0;
+    EditBatch m_pending;
+    int m_draggedKnob = -1;
+    int m_gestureDepth = 0;
+    int m_gesture = 0;
+    int m_lastGesture = 0;
+    QString m_gestureLabel;
 };

@@ -68,6 +68,18 @@ QCoro::Task<> BootloaderEntry::toggleUpgradeMode()
         t.setLineSettings(UsbSerialTransport::LineMode::Normal);
         t.applyDataCharacteristics();
     }
+    if (m_overwriteHook) {
+        const bool goOn = co_await m_overwriteHook(exchange, Overwrite::FirmwareUpgrade);
+        if (!goOn) {
+            // As a No to the question below: back to normal mode.
+            if (m_session.isShutDown())
+                co_return;
+            s.setFirmwareUpgradeMode(false);
+            setModeChecked(false);
+            m_session.setListening(true);
+            co_return;
+        }
+    }
     exchange.writeCommand(PedalCommands::bypass(true));
 
     switch (m_dialogs.confirm(EnterBootloaderQuestion)) {

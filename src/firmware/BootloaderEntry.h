@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backup/OverwriteHook.h"
+
 #include <QObject>
 
 #include <qcoro/qcorotask.h>
@@ -22,6 +24,10 @@ class BootloaderEntry : public QObject
 public:
     BootloaderEntry(PedalSession &session, LinkController &link, ParameterModel &parameters, DiagnosticLog &log,
                     UserDialogs &dialogs, EditorActions &actions, QObject *parent = nullptr);
+
+    // Runs before the pedal is sent into its bootloader (the backup: the
+    // firmware's settings cannot be read once the bootloader runs).
+    void setOverwriteHook(OverwriteHook hook) { m_overwriteHook = std::move(hook); }
 
     // The check mark of "Upgrade Mode".
     bool isModeChecked() const { return m_modeChecked; }
@@ -51,4 +57,5 @@ private:
     UserDialogs &m_dialogs;
     EditorActions &m_actions;
     bool m_modeChecked = false;
+    OverwriteHook m_overwriteHook;
 };

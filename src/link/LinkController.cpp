@@ -171,6 +171,11 @@ QCoro::Task<> LinkController::unlink()
     Exchange exchange = co_await m_session.begin();
     if (!exchange)
         co_return;
+    if (m_beforeUnlink) {
+        const bool goOn = co_await m_beforeUnlink(exchange);
+        if (!goOn)
+            co_return;
+    }
     m_settings.showLive(false);
     exchange.writeCommand(PedalCommands::live(false));
     if (m_session.transport().close() != FT_OK)

@@ -32,6 +32,10 @@ public:
                    UserDialogs &dialogs, EditorActions &actions, QObject *parent = nullptr);
 
     void setIdentify(Identify identify) { m_identify = std::move(identify); }
+    // Asked before Unlink lets the pedal go (changes not stored): false
+    // keeps the link.
+    using BeforeUnlink = std::function<QCoro::Task<bool>(Exchange &)>;
+    void setBeforeUnlink(BeforeUnlink hook) { m_beforeUnlink = std::move(hook); }
 
     // The label under the menu bar: "Device Name: ", then the name found at
     // start, the description, " linked" while a device is open.
@@ -77,6 +81,7 @@ private:
     UserDialogs &m_dialogs;
     EditorActions &m_actions;
     Identify m_identify;
+    BeforeUnlink m_beforeUnlink;
 
     QString m_deviceName = QStringLiteral("Device Name: ");
     QString m_serialNumbers = QStringLiteral("Device Serial: ");

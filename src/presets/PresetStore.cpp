@@ -136,22 +136,46 @@ std::optional<QByteArray> PresetStore::loadWithDialog()
     return contents.bytes;
 }
 
-bool PresetStore::load()
+QCoro::Task<bool> PresetStore::load()
 {
     if (!m_parameters.isOpen()) {
         m_dialogs.information(WindowClosedMessage + QStringLiteral(" Nothing was loaded."));
-        return false;
+        co_return false;
     }
     const std::optional<QByteArray> bytes = loadWithDialog();
     if (!bytes)
-        return false;
-    m_log.printLine(PresetFile::joinedText(*bytes));
+        co_return false;
+    const bool applied = co_await applyPreset(*bytes, Overwrite::PresetLoad, QStringLiteral("Load Preset"));
+    co_return applied;
+}
+
+QCoro::Task<bool> PresetStore::loadFile(const QString &path, Overwrite operation)
+{
+    if (!m_parameters.isOpen()) {
+        m_dialogs.information(WindowClosedMessage + QStringLiteral(" Nothing was loaded."));
+        co_return false;
+    }
+    const BoundedFile::Contents contents = BoundedFile::read(path, FileSizeLimit);
+    if (!contents.ok()) {
+        m_dialogs.information(QStringLiteral("Error loading file: ") + contents.error);
+        co_return false;
+    }
+    const QString name = QFileInfo(path).completeBaseName();
+    const QString label = operation == Overwrite::RestoreBackup ? QStringLiteral("Restore Backup ") + name
+                                                                : QStringLiteral("Load Preset ") + name;
+    const bool applied = co_await applyPreset(contents.bytes, operation, label);
+    co_return applied;
+}
+
+QCoro::Task<bool> PresetStore::applyPreset(QByteArray bytes, Overwrite operation, QString label)
+{
+    m_log.printLine(PresetFile::joinedText(bytes));
 
     const QString refused = QStringLiteral("This preset file cannot be loaded, nothing was changed.\r\n");
-    const PresetFile::HeaderResult head = PresetFile::parseHeader(*bytes);
+    const PresetFile::HeaderResult head = PresetFile::parseHeader(bytes);
     if (!head.ok()) {
         m_dialogs.information(refused + head.error);
-        return false;
+        co_return false;
     }
     const PresetFile::Header &header = *head.header;
     const RunState &s = m_session.state();
@@ -160,35 +184,56 @@ bool PresetStore::load()
     if (header.effectNumber != s.storedEffectNumber()) {
         m_dialogs.information(
             QStringLiteral("Loaded configuration does not match the effect currently stored on pedal"));
-        return false;
+        co_return false;
     }
     m_log.printLine(QStringLiteral("FX version: ") + header.effectVersionText);
     if (header.effectVersion != s.storedEffectVersion()) {
         m_dialogs.information(
             QStringLiteral("Loaded configuration does not match the effect version currently stored on pedal"));
-        return false;
+        co_return false;
     }
     m_log.printLine(QStringLiteral("Num of Parameters: ") + header.numParametersText);
     const int n = m_parameters.numParameters();
     const int readbacks = m_parameters.numReadbacks();
     if (header.numParameters != n) {
         m_dialogs.information(QStringLiteral("Number of parameters mismatch"));
-        return false;
+        co_return false;
     }
 
     // The whole file is checked before anything is applied: a field shifted
     // by a stray character would otherwise send wrong values to the pedal.
-    const PresetFile::Result parsed = PresetFile::parse(*bytes, readbacks);
+    const PresetFile::Result parsed = PresetFile::parse(bytes, readbacks);
     if (!parsed.ok()) {
         m_dialogs.information(refused + parsed.error);
-        return false;
+        co_return false;
     }
+
+    // What the pedal plays now is kept before the preset replaces it.
+    if (m_overwriteHook) {
+        Exchange exchange = co_await m_session.begin();
+        if (!exchange)
+            co_return false;
+        const bool goOn = co_await m_overwriteHook(exchange, operation);
+        if (!goOn || m_session.isShutDown())
+            co_return false;
+        exchange.end();
+        // The backup's question may have taken long enough for the window
+        // to show another effect.
+        if (!m_parameters.isOpen() || m_parameters.numParameters() != n || m_parameters.numReadbacks() != readbacks
+            || header.effectNumber != s.storedEffectNumber()) {
+            m_dialogs.information(QStringLiteral("The effect changed meanwhile: the preset was not loaded."));
+            co_return false;
+        }
+    }
+
     const PresetFile::PresetData &data = *parsed.data;
     const QStringList &lines = parsed.lines;
     auto logField = [this](int i, const QString &field) {
         m_log.printLine(QString::number(i) + QStringLiteral(": ") + field);
     };
 
+    // Everything below is one change for the editor's history.
+    m_parameters.beginGesture(label);
     // Nothing is held off here: every control whose value changes sends it
     // to the pedal, as if the user had moved it.
     m_log.printLine(QStringLiteral("parameters data:"));
@@ -222,5 +267,6 @@ bool PresetStore::load()
         }
         m_parameters.showReadbackLeds();
     }
-    return true;
+    m_parameters.endGesture();
+    co_return true;
 }

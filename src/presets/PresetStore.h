@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backup/OverwriteHook.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -31,9 +33,21 @@ public:
     PresetStore(PedalSession &session, ParameterModel &parameters, PedalSettings &settings, DiagnosticLog &log,
                 UserDialogs &dialogs, EditorActions &actions, SettingsFolder &folder, QObject *parent = nullptr);
 
+    // Runs before a preset's values go to the pedal (the backup).
+    void setOverwriteHook(OverwriteHook hook) { m_overwriteHook = std::move(hook); }
+
     // True when the file was written (save) or its settings applied (load).
     QCoro::Task<bool> save();
-    bool load();
+    // "Load Configuration": the open dialog, then applyPreset().
+    QCoro::Task<bool> load();
+    // A preset file chosen elsewhere (the library, a backup): read, then
+    // applyPreset(); true when its values were applied.
+    QCoro::Task<bool> loadFile(const QString &path, Overwrite operation = Overwrite::PresetLoad);
+    // Checks the file's bytes against the stored effect (telling the user
+    // what does not fit), then sets every value, which the parameters send;
+    // the assignments and LEDs are set on their selectors. One change for the
+    // editor's history, named `label`. True when applied.
+    QCoro::Task<bool> applyPreset(QByteArray bytes, Overwrite operation, QString label);
 
     // The save dialog in the preset folder; writes the bytes whole or not at
     // all. True when the file was written.
@@ -51,4 +65,5 @@ private:
     UserDialogs &m_dialogs;
     EditorActions &m_actions;
     SettingsFolder &m_folder;
+    OverwriteHook m_overwriteHook;
 };

@@ -189,9 +189,22 @@ QCoro::Task<> PedalSettings::storeSettings()
     Exchange exchange = co_await m_session.begin();
     if (!exchange)
         co_return;
-    const PedalCommand store = PedalCommands::storeSettings(m_parameters.numParameters());
+    co_await storeWithin(exchange, m_parameters.numParameters());
+}
+
+QCoro::Task<bool> PedalSettings::storeWithin(Exchange &exchange, int parameterCount)
+{
+    if (m_overwriteHook) {
+        const bool goOn = co_await m_overwriteHook(exchange, Overwrite::StoreSettings);
+        if (!goOn)
+            co_return false;
+    }
+    const PedalCommand store = PedalCommands::storeSettings(parameterCount);
     m_log.printLine(QStringLiteral("Store settings message (HEX): ") + store.text());
-    co_await exchange.send(store);
+    exchange.writeCommand(store);
+    emit settingsStored();
+    const WaitStatus paused = co_await exchange.pause(store.pauseAfterMs);
+    co_return !isAbort(paused);
 }
 
 QCoro::Task<> PedalSettings::eraseSettings()
@@ -204,6 +217,12 @@ QCoro::Task<> PedalSettings::eraseSettings()
     Exchange exchange = co_await m_session.begin();
     if (!exchange)
         co_return;
+    if (m_overwriteHook) {
+        const bool goOn = co_await m_overwriteHook(exchange, Overwrite::EraseSettings);
+        if (!goOn)
+            co_return;
+    }
+    emit settingsErased();
     for (const QString &address : {QStringLiteral("50"), QStringLiteral("51")}) {
         const WaitStatus erased = co_await m_eeprom.erase(exchange, address);
         if (isAbort(erased))
@@ -274,6 +293,19 @@ QCoro::Task<WaitStatus> PedalSettings::receiveSettingsReply(Exchange &exchange, 
     co_return WaitStatus::Ok;
 }
 
+QCoro::Task<std::optional<QList<quint8>>> PedalSettings::readSettingsBlock(Exchange &exchange, int parameterCount)
+{
+    const WaitStatus sent = co_await exchange.send(PedalCommands::requestSettings(parameterCount));
+    if (isAbort(sent))
+        co_return std::nullopt;
+    const int expected = SettingsReply::expectedNumbers(parameterCount);
+    QByteArray received;
+    const WaitStatus status = co_await receiveSettingsReply(exchange, expected, received);
+    if (status != WaitStatus::Ok || SettingsReply::countNumbers(received) < expected)
+        co_return std::nullopt;
+    co_return SettingsReply::decode(received);
+}
+
 QCoro::Task<bool> PedalSettings::request(Exchange &exchange)
 {
     m_session.setListening(false);
@@ -330,6 +362,7 @@ QCoro::Task<bool> PedalSettings::request(Exchange &exchange)
     m_session.setListening(true);
     m_actions.enable(EditorActions::LiveGroup);
     m_parameters.applyBankModeRestriction();
+    emit settingsApplied();
     co_return true;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "backup/OverwriteHook.h"
 #include "session/PedalSession.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -64,8 +67,14 @@ public:
     // changes nothing.
     void showPedalBank(int bank);
 
+    // Runs before Store and Erase send anything (the backup).
+    void setOverwriteHook(OverwriteHook hook) { m_overwriteHook = std::move(hook); }
+
     // --- store, erase, request
     QCoro::Task<> storeSettings();
+    // Store within an exchange, for an effect of `parameterCount` parameters;
+    // false when nothing was sent.
+    QCoro::Task<bool> storeWithin(Exchange &exchange, int parameterCount);
     QCoro::Task<> eraseSettings();
     // Request Settings from Pedal, and the automatic request (the same).
     QCoro::Task<> requestSettings();
@@ -74,7 +83,12 @@ public:
     // The settings request within an exchange, with the parameters' sending
     // held off while the answer is applied; true when it was applied.
     QCoro::Task<bool> readBack(Exchange &exchange);
+    // The settings request for `parameterCount` parameters within an
+    // exchange, its answer decoded but shown nowhere: the numbers of a
+    // complete answer, or nullopt.
+    QCoro::Task<std::optional<QList<quint8>>> readSettingsBlock(Exchange &exchange, int parameterCount);
     void scheduleAutomaticRequest() { m_autoRequest.start(); }
+    void cancelAutomaticRequest() { m_autoRequest.stop(); }
     bool isAutomaticRequestScheduled() const { return m_autoRequest.isActive(); }
     // The numbers of the last settings reply that was applied.
     QList<quint8> receivedBytes() const { return m_receivedBytes; }
@@ -86,6 +100,12 @@ signals:
     void bankChanged(int bank);
     // The user chose FX bank mode: the selection starts afresh.
     void bankModeChosen();
+    // A settings answer was shown on the parameters.
+    void settingsApplied();
+    // The store command went out; the pedal keeps what it plays.
+    void settingsStored();
+    // The pedal's settings and effects were erased.
+    void settingsErased();
 
 private:
     QCoro::Task<bool> request(Exchange &exchange);
@@ -102,6 +122,7 @@ private:
     EditorActions &m_actions;
     SettingsFolder &m_folder;
     ClockTimer m_autoRequest;
+    OverwriteHook m_overwriteHook;
 
     bool m_liveOn = false;
     int m_checkedMidiChannel = -1;

@@ -34,6 +34,14 @@ EditorCore::EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
     , m_flasher(m_session, m_bootloaderEntry, m_parameters, m_log, dialogs, m_actions)
     , m_versionCheck(clock, m_log, dialogs, platform, m_actions, m_folder, m_statusLine, options.websiteBase,
                      options.updateMethod)
+    , m_backupStore(m_folder, m_log)
+    , m_sound(m_session, m_parameters, m_settings, m_messages, m_upload, m_statusLine, m_log)
+    , m_history(m_session, m_parameters, m_settings, m_messages, m_sound)
+    , m_backups(m_session, m_catalogue, m_settings, m_sound, m_backupStore, m_log, dialogs)
+    , m_guard(m_session, m_settings, m_sound, m_backups, dialogs, m_log)
+    , m_presetLoader(m_session, m_catalogue, m_parameters, m_presets, m_upload, m_storedEffect, m_settings, dialogs,
+                     m_log)
+    , m_library(m_folder, m_backupStore, m_catalogue, m_presetLoader, dialogs, m_log)
 {
     for (const auto &backend : backends)
         m_transport.addBackend(backend);
@@ -56,6 +64,26 @@ EditorCore::EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
 
     // A link in normal mode asks which effect the pedal holds.
     m_link.setIdentify([this](Exchange &exchange) { return m_storedEffect.identify(exchange); });
+
+    // Nothing the pedal holds is lost unasked: a backup before every
+    // operation that overwrites it, and a question before changes that are
+    // not stored go. Each hook runs inside the operation's own exchange.
+    if (options.wallClock)
+        m_backupStore.setWallClock(options.wallClock);
+    m_guard.setBackupsEnabled(options.automaticBackups);
+    m_guard.setAskAboutUnstoredChanges(options.askAboutUnstoredChanges);
+    const OverwriteHook hook = [this](Exchange &exchange, Overwrite operation) {
+        return m_guard.beforeOverwrite(exchange, operation);
+    };
+    if (options.automaticBackups || options.askAboutUnstoredChanges)
+        m_upload.setOverwriteHook(hook);
+    if (options.automaticBackups) {
+        m_presets.setOverwriteHook(hook);
+        m_settings.setOverwriteHook(hook);
+        m_bootloaderEntry.setOverwriteHook(hook);
+    }
+    if (options.askAboutUnstoredChanges)
+        m_link.setBeforeUnlink([this](Exchange &exchange) { return m_guard.beforeUnlink(exchange); });
 }
 
 EditorCore::~EditorCore()
@@ -88,6 +116,7 @@ void EditorCore::start(DeviceList devices)
     if (m_options.checkVersionAtStart && m_versionCheck.checksAtStart())
         m_versionCheck.scheduleCheck();
     m_settings.loadMode();
+    m_backupStore.loadSetting();
     state().setRequiredFirmwareVersion(4);
 }
 

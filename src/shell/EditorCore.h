@@ -1,5 +1,8 @@
 #pragma once
 
+#include "backup/BackupController.h"
+#include "backup/BackupStore.h"
+#include "backup/OverwriteGuard.h"
 #include "browsing/EffectBrowser.h"
 #include "browsing/UploadController.h"
 #include "core/StatusLine.h"
@@ -8,10 +11,14 @@
 #include "core/EditorActions.h"
 #include "core/RunLogFile.h"
 #include "core/SettingsFolder.h"
+#include "editor/EditHistory.h"
 #include "editor/ParameterModel.h"
+#include "editor/StoredSound.h"
 #include "firmware/BootloaderEntry.h"
 #include "firmware/FirmwareFlasher.h"
 #include "ir/ImpulseResponseLoader.h"
+#include "library/PresetLibrary.h"
+#include "library/PresetLoader.h"
 #include "link/LinkController.h"
 #include "messages/PedalMessages.h"
 #include "presets/PresetStore.h"
@@ -22,8 +29,11 @@
 #include "transport/UsbSerialTransport.h"
 #include "updates/VersionCheck.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 #include <memory>
 #include <vector>
@@ -49,6 +59,14 @@ public:
         // it off in the Info menu).
         bool checkVersionAtStart = true;
         VersionCheck::UpdateMethod updateMethod = VersionCheck::NativeUpdateMethod;
+        // A backup of what the pedal holds before every operation that
+        // overwrites it (its own read-back goes on the wire first).
+        bool automaticBackups = true;
+        // Upload, Unlink and closing ask first while the pedal plays changes
+        // that are not stored on it.
+        bool askAboutUnstoredChanges = true;
+        // The time in the backups' names; the desktop's clock when empty.
+        std::function<QDateTime()> wallClock;
     };
 
     EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
@@ -94,6 +112,13 @@ public:
     BootloaderEntry &bootloaderEntry() { return m_bootloaderEntry; }
     FirmwareFlasher &flasher() { return m_flasher; }
     VersionCheck &versionCheck() { return m_versionCheck; }
+    BackupStore &backupStore() { return m_backupStore; }
+    StoredSound &sound() { return m_sound; }
+    EditHistory &history() { return m_history; }
+    BackupController &backups() { return m_backups; }
+    OverwriteGuard &guard() { return m_guard; }
+    PresetLoader &presetLoader() { return m_presetLoader; }
+    PresetLibrary &library() { return m_library; }
 
 private:
     Clock &m_clock;
@@ -122,4 +147,11 @@ private:
     BootloaderEntry m_bootloaderEntry;
     FirmwareFlasher m_flasher;
     VersionCheck m_versionCheck;
+    BackupStore m_backupStore;
+    StoredSound m_sound;
+    EditHistory m_history;
+    BackupController m_backups;
+    OverwriteGuard m_guard;
+    PresetLoader m_presetLoader;
+    PresetLibrary m_library;
 };

@@ -20,6 +20,10 @@ EditorCore::Options FixtureBase::testOptions()
     EditorCore::Options options;
     options.websiteBase = QStringLiteral("http://127.0.0.1:9");
     options.checkVersionAtStart = false;
+    // Their own read-back and questions would change every wire and dialog
+    // record; their tests turn them on.
+    options.automaticBackups = false;
+    options.askAboutUnstoredChanges = false;
     return options;
 }
 

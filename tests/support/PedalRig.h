@@ -24,7 +24,9 @@ public:
         int firmwareVersion = -1;
     };
 
-    explicit PedalRig(const Pedal &pedal) : sim(std::make_shared<SimulatedBackend>(fixture.clock))
+    explicit PedalRig(const Pedal &pedal, const EditorCore::Options &options = Fixture::testOptions())
+        : fixture(std::vector<std::shared_ptr<UsbBackend>>{}, options)
+        , sim(std::make_shared<SimulatedBackend>(fixture.clock))
     {
         if (pedal.storedEffect >= 0)
             sim->pedal().setStoredEffect(pedal.storedEffect, pedal.storedVersion);

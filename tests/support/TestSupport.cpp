@@ -13,6 +13,15 @@ UserDialogs::Answer RecordingDialogs::confirm(const QString &text)
     return confirmAnswers.isEmpty() ? Answer::Yes : confirmAnswers.takeFirst();
 }
 
+int RecordingDialogs::choose(const QString &text, const QStringList &buttons, int defaultButton)
+{
+    shown.append(text);
+    choices.append(text);
+    choiceButtons.append(buttons);
+    const int answer = chooseAnswers.isEmpty() ? -1 : int(buttons.indexOf(chooseAnswers.takeFirst()));
+    return answer >= 0 ? answer : defaultButton;
+}
+
 QString RecordingDialogs::openFile(const QString &title, const QString &, const QString &folder)
 {
     fileDialogTitles.append(title);

@@ -38,6 +38,8 @@ void setQuietly(W *widget, const std::function<void(W *)> &change)
 
 } // namespace
 
+const QString ParameterWindow::UnstoredMark = QStringLiteral(" *");
+
 ParameterWindow::ParameterWindow(ParameterModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("TformFXParameters"));
@@ -175,8 +177,22 @@ void ParameterWindow::build()
     for (const ReadbackRow &row : std::as_const(m_readbackRows))
         showReadback(row);
     showFooter();
-    setWindowTitle(m_model.caption());
+    showTitle();
     setFixedSize(Width, m_model.windowHeight());
+}
+
+void ParameterWindow::setUnstoredMark(bool on)
+{
+    if (on == m_unstoredMark)
+        return;
+    m_unstoredMark = on;
+    if (m_model.isOpen())
+        showTitle();
+}
+
+void ParameterWindow::showTitle()
+{
+    setWindowTitle(m_model.caption() + (m_unstoredMark ? UnstoredMark : QString()));
 }
 
 void ParameterWindow::buildRow(Parameter *parameter)
@@ -202,6 +218,9 @@ void ParameterWindow::buildRow(Parameter *parameter)
         row.knob->setGeometry(160, top, 100, RowHeight);
         row.knob->setRange(0, 1023);
         connect(row.knob, &QSlider::valueChanged, this, [this, i](int v) { m_model.setKnob(i, v); });
+        // A drag is one change, however many values it sends.
+        connect(row.knob, &QSlider::sliderPressed, this, [this, i] { m_model.beginDrag(i); });
+        connect(row.knob, &QSlider::sliderReleased, this, [this, i] { m_model.endDrag(i); });
         row.knob->show();
         break;
     }

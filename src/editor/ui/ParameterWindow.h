@@ -42,6 +42,11 @@ public:
     QComboBox *presetSelector() const { return m_preset; }
     QFrame *separator() const { return m_separator; }
 
+    // The caption's mark while the pedal plays changes not stored on it.
+    void setUnstoredMark(bool on);
+    bool hasUnstoredMark() const { return m_unstoredMark; }
+    static const QString UnstoredMark; // " *"
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -72,6 +77,7 @@ private:
     void showRow(const Row &row);
     void showReadback(const ReadbackRow &row);
     void showFooter();
+    void showTitle();
 
     ParameterModel &m_model;
     QList<Row> m_rows;
@@ -81,4 +87,5 @@ private:
     QComboBox *m_bypass = nullptr;
     QLabel *m_presetLabel = nullptr;
     QComboBox *m_preset = nullptr;
+    bool m_unstoredMark = false;
 };

@@ -2,11 +2,17 @@
 
 #include "DebugConsole.h"
 #include "MainWindow.h"
+#include "backup/ui/RestoreBackupWindow.h"
 #include "browsing/ui/EffectInfoWindow.h"
+#include "editor/ui/EditActions.h"
 #include "editor/ui/ParameterWindow.h"
 #include "firmware/ui/FirmwareWindow.h"
+#include "library/ui/PresetLibraryWindow.h"
 #include "updates/ui/NewVersionDialog.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QEvent>
 #include <QTimer>
 
@@ -23,12 +29,15 @@ EditorApp::~EditorApp()
 {
     // Whatever still waits ends while the windows it may touch still exist.
     m_core->session().shutdown();
+    m_library.reset();
+    m_restoreBackup.reset();
     m_newVersion.reset();
     m_effectInfo.reset();
     m_parameters.reset();
     m_console.reset();
     m_firmware.reset();
     m_main.reset();
+    m_editActions.reset();
     m_core.reset();
 }
 
@@ -43,6 +52,9 @@ void EditorApp::start(bool showMainWindow)
     m_parameters = std::make_unique<ParameterWindow>(core.parameters());
     m_effectInfo = std::make_unique<EffectInfoWindow>(core.state(), core.websiteBase());
     m_newVersion = std::make_unique<NewVersionDialog>(core.versionCheck());
+    m_editActions = std::make_unique<EditActions>(core.history(), core.sound());
+    m_restoreBackup = std::make_unique<RestoreBackupWindow>(core.backupStore(), core.presetLoader());
+    m_library = std::make_unique<PresetLibraryWindow>(core.library());
     // The console and the run's log file have the start-up lines now.
     core.log().stopHoldingStartupLines();
     connectWindows();
@@ -121,4 +133,32 @@ void EditorApp::connectWindows()
                          m_firmware->show();
                      });
     QObject::connect(&core.versionCheck(), &VersionCheck::newVersionWindowWanted, m_newVersion.get(), &QWidget::show);
+
+    // The Edit menu after File; undo and redo also in the parameter window.
+    QMenuBar *bar = main->menuBar();
+    QAction *connection = nullptr;
+    for (QAction *a : bar->actions())
+        if (a->menu() && a->menu()->objectName() == QLatin1String("menuConnection"))
+            connection = a;
+    bar->insertMenu(connection, m_editActions->createMenu(bar));
+    // Six menus on the fixed 400-pixel bar: a little less space around each
+    // title keeps "Info" out of the bar's overflow, whichever look is chosen.
+    bar->setStyleSheet(QStringLiteral("QMenuBar::item { padding-left: 5px; padding-right: 5px; }"));
+    m_editActions->addShortcutsTo(m_parameters.get());
+    // The caption's mark follows the pedal's unstored changes.
+    QObject::connect(&core.sound(), &StoredSound::changed, m_parameters.get(),
+                     [this] { m_parameters->setUnstoredMark(m_core->sound().showsUnstoredMark()); });
+    QObject::connect(main, &MainWindow::restoreBackupRequested, m_restoreBackup.get(), [this] {
+        m_restoreBackup->show();
+        m_restoreBackup->raise();
+    });
+    QObject::connect(main, &MainWindow::presetLibraryRequested, m_library.get(), [this] {
+        m_library->show();
+        m_library->raise();
+    });
+    // Whether a preset fits follows the effect the pedal holds.
+    QObject::connect(&core.parameters(), &ParameterModel::opened, m_library.get(), [this] {
+        if (m_library->isVisible())
+            m_library->showEntries();
+    });
 }

@@ -8,12 +8,15 @@
 
 class Clock;
 class DebugConsole;
+class EditActions;
 class EffectInfoWindow;
 class FirmwareWindow;
 class MainWindow;
 class NewVersionDialog;
 class ParameterWindow;
 class Platform;
+class PresetLibraryWindow;
+class RestoreBackupWindow;
 class UserDialogs;
 
 // One run of the editor with its windows: the core, then the main window,
@@ -43,6 +46,9 @@ public:
     ParameterWindow *parameterWindow() const { return m_parameters.get(); }
     EffectInfoWindow *effectInfoWindow() const { return m_effectInfo.get(); }
     NewVersionDialog *newVersionDialog() const { return m_newVersion.get(); }
+    EditActions *editActions() const { return m_editActions.get(); }
+    RestoreBackupWindow *restoreBackupWindow() const { return m_restoreBackup.get(); }
+    PresetLibraryWindow *presetLibraryWindow() const { return m_library.get(); }
 
 private:
     void connectWindows();
@@ -56,5 +62,8 @@ private:
     std::unique_ptr<ParameterWindow> m_parameters;
     std::unique_ptr<EffectInfoWindow> m_effectInfo;
     std::unique_ptr<NewVersionDialog> m_newVersion;
+    std::unique_ptr<EditActions> m_editActions;
+    std::unique_ptr<RestoreBackupWindow> m_restoreBackup;
+    std::unique_ptr<PresetLibraryWindow> m_library;
     bool m_devicesListed = false;
 };

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -161,6 +162,9 @@ void MainWindow::buildMenus()
     m_loadConfiguration = item(file, "menuLoadConfiguration", QStringLiteral("Load Configuration"));
     m_saveConfiguration = item(file, "menuSaveConfiguration", QStringLiteral("Save Configuration"));
     m_loadIR = item(file, "menuLoadIR", QStringLiteral("Load IR"));
+    file->addSeparator();
+    m_restoreBackup = item(file, "menuRestoreBackup", QStringLiteral("Restore Backup..."));
+    m_presetLibrary = item(file, "menuPresetLibrary", QStringLiteral("Preset Library..."));
 
     QMenu *connection = topMenu("menuConnection", QStringLiteral("Connection"));
     m_scan = item(connection, "menuScan", QStringLiteral("Scan and Link"));
@@ -235,6 +239,8 @@ void MainWindow::bindControllers()
     connect(m_loadConfiguration, &QAction::triggered, this, [&core] { core.presets().load(); });
     connect(m_saveConfiguration, &QAction::triggered, this, [&core] { core.presets().save(); });
     connect(m_loadIR, &QAction::triggered, this, [&core] { core.impulseResponses().loadImpulseResponse(); });
+    connect(m_restoreBackup, &QAction::triggered, this, &MainWindow::restoreBackupRequested);
+    connect(m_presetLibrary, &QAction::triggered, this, &MainWindow::presetLibraryRequested);
     connect(m_scan, &QAction::triggered, this, [&core] { core.link().scanAndLink(); });
     connect(m_unlink, &QAction::triggered, this, [&core] { core.link().unlink(); });
     connect(m_presetMode, &QAction::triggered, this, [this] {
@@ -464,6 +470,21 @@ void MainWindow::showBank(int bank)
     }
 }
 
+QCoro::Task<> MainWindow::closeAfterQuestion()
+{
+    m_closeAsked = true;
+    QPointer<MainWindow> self(this);
+    const bool goOn = co_await m_core.guard().beforeClose();
+    if (!self)
+        co_return;
+    m_closeAsked = false;
+    if (!goOn)
+        co_return;
+    m_closeApproved = true;
+    // Not from inside the close event that asked, which would ignore it.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
 bool MainWindow::handleConsoleKey(QKeyEvent *event)
 {
     // Ctrl+Shift+P opens the debug console; other modifiers do not matter.
@@ -505,6 +526,12 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!m_closeApproved && m_core.guard().wouldAskBeforeClose()) {
+        event->ignore();
+        if (!m_closeAsked)
+            closeAfterQuestion();
+        return;
+    }
     m_core.close();
     event->accept();
     // Closing the main window ends the program, whatever else is open.

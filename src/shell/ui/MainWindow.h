@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include <qcoro/qcorotask.h>
+
 class EditorCore;
 class Looks;
 class QAction;
@@ -41,6 +43,9 @@ signals:
     void debugConsoleRequested();
     // "?": the selected effect's information page.
     void effectInfoRequested();
+    // File > "Restore Backup..." and "Preset Library...".
+    void restoreBackupRequested();
+    void presetLibraryRequested();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -60,6 +65,8 @@ private:
     void showBank(int bank);
     // Ctrl+Shift+P, from wherever the focus is in the window.
     bool handleConsoleKey(QKeyEvent *event);
+    // Changes not stored on the pedal: Store, Discard or Cancel first.
+    QCoro::Task<> closeAfterQuestion();
 
     EditorCore &m_core;
     Looks &m_looks;
@@ -85,6 +92,10 @@ private:
     QAction *m_loadConfiguration = nullptr;
     QAction *m_saveConfiguration = nullptr;
     QAction *m_loadIR = nullptr;
+    QAction *m_restoreBackup = nullptr;
+    QAction *m_presetLibrary = nullptr;
+    bool m_closeApproved = false;
+    bool m_closeAsked = false;
     QAction *m_scan = nullptr;
     QAction *m_unlink = nullptr;
     QMenu *m_lookMenu = nullptr;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 void WidgetDialogs::information(const QString &text)
 {
@@ -23,6 +24,28 @@ UserDialogs::Answer WidgetDialogs::confirm(const QString &text)
     if (r == QMessageBox::No)
         return Answer::No;
     return Answer::Closed;
+}
+
+int WidgetDialogs::choose(const QString &text, const QStringList &buttons, int defaultButton)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QList<QAbstractButton *> added;
+    for (int i = 0; i < buttons.size(); ++i) {
+        // The roles only place the buttons (and let Escape find the last
+        // one); the answer is the button's index.
+        QMessageBox::ButtonRole role = QMessageBox::NoRole;
+        if (i == 0)
+            role = QMessageBox::YesRole;
+        else if (buttons.size() > 2)
+            role = i == buttons.size() - 1 ? QMessageBox::RejectRole : QMessageBox::DestructiveRole;
+        added << box.addButton(buttons.at(i), role);
+    }
+    if (defaultButton >= 0 && defaultButton < added.size())
+        box.setDefaultButton(qobject_cast<QPushButton *>(added.at(defaultButton)));
+    box.exec();
+    const qsizetype clicked = added.indexOf(box.clickedButton());
+    return clicked >= 0 ? int(clicked) : qMax(0, int(buttons.size()) - 1);
 }
 
 QString WidgetDialogs::openFile(const QString &title, const QString &filter, const QString &folder)

@@ -169,7 +169,7 @@ public:
     template <typename F>
     static std::function<bool()> task(F f)
     {
-        auto t = std::make_shared<QCoro::Task<>>(f());
+        auto t = std::make_shared<decltype(f())>(f());
         return [t] { return t->isReady(); };
     }
 

@@ -185,6 +185,11 @@ int main(int argc, char *argv[])
     CliPlatform platform;
     EditorCore::Options options;
     options.checkVersionAtStart = false;
+    // Each command does exactly what it names: the core's settings folder is
+    // a scratch folder here, so a backup would not outlive the command, and
+    // nobody is there to answer a question about changes not stored.
+    options.automaticBackups = false;
+    options.askAboutUnstoredChanges = false;
     int exitCode = ExitCode::Refused;
     {
         EditorCore core(*clock, dialogs, platform, { backend }, options);

@@ -114,11 +114,13 @@ struct PresetRig
     {
         if (!path.isEmpty())
             fixture.dialogs.fileAnswers << path;
-        loaded = core().presets().load();
+        auto loading = loadInto(core().presets(), &loaded);
+        QVERIFY(fixture.finish(loading));
         QVERIFY(fixture.settle());
     }
 
     static QCoro::Task<> saveInto(PresetStore &store, bool *result) { *result = co_await store.save(); }
+    static QCoro::Task<> loadInto(PresetStore &store, bool *result) { *result = co_await store.load(); }
     bool saved = false;
     bool loaded = false;
 

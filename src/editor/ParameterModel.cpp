@@ -509,7 +509,7 @@ void ParameterModel::postButtonState(int i)
     const bool on = m_buttonLatch.at(size_t(i)) != 0;
     const PedalCommand message = PedalCommands::parameter(parameter(i)->address(), on ? OnValue : 0);
     post(message, QStringLiteral("data sent button %1: ").arg(i) + message.text(), false);
-    emit parameterSent(i, latch ? OnValue : 0);
+    emit parameterSent(i, on ? OnValue : 0);
 }
 
 void ParameterModel::sendMultiSwitch(int i)

@@ -1,13 +1,15 @@
 #include "StartupProbe.h"
 
 #include <QEvent>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
 
 bool StartupProbe::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Show && !m_shown) {
+    if (event->type() == QEvent::Show && !m_shown && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->isWindow()) {
         m_shown = true;
         std::printf("shown %.3f\n", double(m_sinceMain.nsecsElapsed()) / 1e6);
         std::fflush(stdout);

@@ -1,8 +1,6 @@
 // The editor's start-up as main() runs it (application object, services,
-// the core and its windows, attached bridges listed), reporting the main
-// window's first show and first paint through StartupProbe. The probe has to
-// be on the window before it is shown, so the windows are created first and
-// the main window shown right after: the same work in the same order.
+// the core and its windows), reporting the main window's first show and
+// first paint through StartupProbe.
 
 #include "StartupProbe.h"
 
@@ -23,7 +21,6 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("strellx-editor"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
     QLoggingCategory::setFilterRules(QStringLiteral("strellx.*.debug=false"));
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Strell X Editor"));
 
@@ -36,9 +33,11 @@ int main(int argc, char *argv[])
     EditorCore::Options options;
     options.websiteBase = QStringLiteral("http://127.0.0.1:9");
     EditorApp editor(clock, dialogs, platform, backends, options);
+    // On the application, so it sees the main window's first show and paint
+    // whichever widget is painted first; the windows are started as main()
+    // starts them (the bridges listed after the first paint).
     StartupProbe probe(sinceMain);
-    editor.start(false);
-    editor.mainWindow()->installEventFilter(&probe);
-    editor.mainWindow()->show();
+    app.installEventFilter(&probe);
+    editor.start();
     return app.exec();
 }

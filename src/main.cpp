@@ -100,8 +100,6 @@ int main(int argc, char *argv[])
     if (!options)
         return exitCode;
 
-    // The effect information page's web engine shares its context with Qt's.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Strell X Editor"));
     // The desktop matches the windows to the installed entry and its icon.

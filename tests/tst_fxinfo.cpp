@@ -178,12 +178,5 @@ void TestFxInfo::missingModuleShowsLocalPage()
                             "(strellx-webview) is not installed."));
 }
 
-int main(int argc, char *argv[])
-{
-    // As the editor does: the web engine, loaded later, shares Qt's context.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestFxInfo test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestFxInfo)
 #include "tst_fxinfo.moc"

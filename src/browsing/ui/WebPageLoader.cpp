@@ -5,7 +5,30 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QPluginLoader>
+
+// Qt's global share context, which the web engine draws with. Qt makes it at
+// start when Qt::AA_ShareOpenGLContexts is set, which costs every start the
+// loading and setting up of OpenGL (a third of the editor's start-up); the
+// editor makes it here instead, just before the web engine is first loaded,
+// through the function Qt's own start uses (exported by QtGui, declared in
+// its private headers).
+void qt_gl_set_global_share_context(QOpenGLContext *context);
+
+namespace {
+
+void provideShareContext()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    auto *context = new QOpenGLContext(qApp);
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
+
+} // namespace
 
 namespace WebPageLoader {
 
@@ -22,13 +45,7 @@ QStringList candidates()
 
 WebPage *create(QWidget *parent, QString *reason)
 {
-    // The web engine draws with a context it shares with Qt's, which exists
-    // only when the program asked for it before its QApplication.
-    if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
-        if (reason)
-            *reason = QStringLiteral("the program was started without shared OpenGL contexts");
-        return nullptr;
-    }
+    provideShareContext();
     QString problem = QStringLiteral("the web view module (strellx-webview) is not installed");
     for (const QString &path : candidates()) {
         if (!QFileInfo(path).isFile())

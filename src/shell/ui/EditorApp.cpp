@@ -53,8 +53,6 @@ void EditorApp::start(bool showMainWindow)
     m_effectInfo = std::make_unique<EffectInfoWindow>(core.state(), core.websiteBase());
     m_newVersion = std::make_unique<NewVersionDialog>(core.versionCheck());
     m_editActions = std::make_unique<EditActions>(core.history(), core.sound());
-    m_restoreBackup = std::make_unique<RestoreBackupWindow>(core.backupStore(), core.presetLoader());
-    m_library = std::make_unique<PresetLibraryWindow>(core.library());
     // The console and the run's log file have the start-up lines now.
     core.log().stopHoldingStartupLines();
     connectWindows();
@@ -148,17 +146,33 @@ void EditorApp::connectWindows()
     // The caption's mark follows the pedal's unstored changes.
     QObject::connect(&core.sound(), &StoredSound::changed, m_parameters.get(),
                      [this] { m_parameters->setUnstoredMark(m_core->sound().showsUnstoredMark()); });
-    QObject::connect(main, &MainWindow::restoreBackupRequested, m_restoreBackup.get(), [this] {
-        m_restoreBackup->show();
-        m_restoreBackup->raise();
+    QObject::connect(main, &MainWindow::restoreBackupRequested, main, [this] {
+        RestoreBackupWindow *window = restoreBackupWindow();
+        window->show();
+        window->raise();
     });
-    QObject::connect(main, &MainWindow::presetLibraryRequested, m_library.get(), [this] {
-        m_library->show();
-        m_library->raise();
+    QObject::connect(main, &MainWindow::presetLibraryRequested, main, [this] {
+        PresetLibraryWindow *window = presetLibraryWindow();
+        window->show();
+        window->raise();
     });
     // Whether a preset fits follows the effect the pedal holds.
-    QObject::connect(&core.parameters(), &ParameterModel::opened, m_library.get(), [this] {
-        if (m_library->isVisible())
+    QObject::connect(&core.parameters(), &ParameterModel::opened, main, [this] {
+        if (m_library && m_library->isVisible())
             m_library->showEntries();
     });
+}
+
+RestoreBackupWindow *EditorApp::restoreBackupWindow()
+{
+    if (!m_restoreBackup)
+        m_restoreBackup = std::make_unique<RestoreBackupWindow>(m_core->backupStore(), m_core->presetLoader());
+    return m_restoreBackup.get();
+}
+
+PresetLibraryWindow *EditorApp::presetLibraryWindow()
+{
+    if (!m_library)
+        m_library = std::make_unique<PresetLibraryWindow>(m_core->library());
+    return m_library.get();
 }

@@ -47,8 +47,10 @@ public:
     EffectInfoWindow *effectInfoWindow() const { return m_effectInfo.get(); }
     NewVersionDialog *newVersionDialog() const { return m_newVersion.get(); }
     EditActions *editActions() const { return m_editActions.get(); }
-    RestoreBackupWindow *restoreBackupWindow() const { return m_restoreBackup.get(); }
-    PresetLibraryWindow *presetLibraryWindow() const { return m_library.get(); }
+    // Made the first time they are asked for: a start that never opens them
+    // does not pay for them.
+    RestoreBackupWindow *restoreBackupWindow();
+    PresetLibraryWindow *presetLibraryWindow();
 
 private:
     void connectWindows();

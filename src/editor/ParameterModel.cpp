@@ -89,6 +89,7 @@ void ParameterModel::close()
         m_open = false;
         emit closed();
     }
+    setPreview(false);
     destroyRows();
     m_actions.disable(EditorActions::Request);
     m_actions.disable(EditorActions::Assign);
@@ -183,7 +184,8 @@ bool ParameterModel::build(const QString &effectName)
     m_bypassEnabled = editable;
     m_presetEnabled = editable;
     m_labelsEnabled = true;
-    m_presetLabel = m_session.state().bankMode() ? QStringLiteral("Bank Select") : QStringLiteral("Preset Change");
+    setPreview(!editable);
+    m_presetLabel = m_session.state().bankMode() ? tr("Bank Select") : tr("Preset Change");
     applyBankModeRestriction();
 
     for (int r = 0; r < m_numReadbacks; ++r)
@@ -338,6 +340,17 @@ void ParameterModel::setControlsEnabled(bool enabled)
     }
     m_bypassEnabled = m_presetEnabled = m_labelsEnabled = enabled;
     emit footerChanged();
+    // Once its controls work, the window edits what the pedal plays.
+    if (enabled)
+        setPreview(false);
+}
+
+void ParameterModel::setPreview(bool preview)
+{
+    if (m_preview == preview)
+        return;
+    m_preview = preview;
+    emit previewChanged(preview);
 }
 
 void ParameterModel::enableReverseBoxes()

@@ -74,6 +74,9 @@ public:
     bool isPresetEnabled() const { return m_presetEnabled; }
     // The labels, the separator and the footer rows' labels.
     bool areLabelsEnabled() const { return m_labelsEnabled; }
+    // The window only previews an effect the pedal does not hold: its
+    // controls stay disabled until the effect is uploaded and read back.
+    bool isPreview() const { return m_preview; }
 
     // --- changes, from the user or from code
     void setKnob(int i, int position);
@@ -134,6 +137,7 @@ signals:
     void closed();
     // The bypass or preset rows, or the labels, changed.
     void footerChanged();
+    void previewChanged(bool preview);
 
 private:
     bool build(const QString &effectName);
@@ -146,6 +150,7 @@ private:
     void assignmentChanged(int i);
     void bypassPresetChanged(bool preset);
     void post(const PedalCommand &command, const QString &logLine, bool scroll);
+    void setPreview(bool preview);
     bool isKnob(int i) const;
     int selectorPosition(int i, int value) const;
 
@@ -165,6 +170,7 @@ private:
     bool m_bypassEnabled = false;
     bool m_presetEnabled = false;
     bool m_labelsEnabled = true;
+    bool m_preview = false;
     QString m_presetLabel;
 
     // Kept from one build to the next.

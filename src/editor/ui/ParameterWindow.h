@@ -11,6 +11,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class ToggleSwitch;
 
@@ -25,6 +26,13 @@ class ParameterWindow : public QWidget
 public:
     explicit ParameterWindow(ParameterModel &model, QWidget *parent = nullptr);
 
+    // The window's client size as designed for the effect shown (420 wide,
+    // the model's height); a smaller screen gets a smaller window that
+    // scrolls.
+    QSize designSize() const;
+    // The rows lie on this widget, inside a scroll area that fills the window.
+    QWidget *content() const { return m_content; }
+
     // The row widgets, for the tests; null where the row has none.
     QLabel *nameLabel(int i) const { return rowAt(i).name; }
     QSlider *knob(int i) const { return rowAt(i).knob; }
@@ -32,6 +40,8 @@ public:
     QPushButton *button(int i) const { return rowAt(i).button; }
     QComboBox *selector(int i) const { return rowAt(i).selector; }
     QLabel *stateLabel(int i) const { return rowAt(i).state; }
+    // The knob's value as the user reads it, beside the knob.
+    QLabel *valueLabel(int i) const { return rowAt(i).value; }
     QComboBox *assignSelector(int i) const { return rowAt(i).assign; }
     QCheckBox *reverseBox(int i) const { return rowAt(i).reverse; }
     QLabel *readbackLabel(int r) const { return r >= 0 && r < m_readbackRows.size() ? m_readbackRows[r].name : nullptr; }
@@ -41,6 +51,10 @@ public:
     QLabel *presetLabel() const { return m_presetLabel; }
     QComboBox *presetSelector() const { return m_preset; }
     QFrame *separator() const { return m_separator; }
+    // The column headers below the rows, and the preview line.
+    QLabel *assignHeader() const { return m_assignHeader; }
+    QLabel *reverseHeader() const { return m_reverseHeader; }
+    QLabel *previewHint() const { return m_previewHint; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -55,6 +69,7 @@ private:
         QPushButton *button = nullptr;
         QComboBox *selector = nullptr;
         QLabel *state = nullptr;
+        QLabel *value = nullptr;
         QComboBox *assign = nullptr;
         QCheckBox *reverse = nullptr;
     };
@@ -72,8 +87,11 @@ private:
     void showRow(const Row &row);
     void showReadback(const ReadbackRow &row);
     void showFooter();
+    void showPreview();
 
     ParameterModel &m_model;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_content = nullptr;
     QList<Row> m_rows;
     QList<ReadbackRow> m_readbackRows;
     QFrame *m_separator = nullptr;
@@ -81,4 +99,7 @@ private:
     QComboBox *m_bypass = nullptr;
     QLabel *m_presetLabel = nullptr;
     QComboBox *m_preset = nullptr;
+    QLabel *m_assignHeader = nullptr;
+    QLabel *m_reverseHeader = nullptr;
+    QLabel *m_previewHint = nullptr;
 };

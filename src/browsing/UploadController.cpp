@@ -78,6 +78,7 @@ QCoro::Task<> UploadController::upload()
     const std::optional<PedalCommand> upload = PedalCommands::upload(*image, bank);
 
     exchange.writeCommand(PedalCommands::bypass(true));
+    m_settings.showBypass(true);
     const WaitStatus settled = co_await exchange.pause(BypassSettleMs);
     if (isAbort(settled))
         co_return;

@@ -4,6 +4,7 @@
 #include "catalogue/ResourceStore.h"
 #include "core/DiagnosticLog.h"
 #include "core/EditorActions.h"
+#include "core/StatusLine.h"
 #include "core/UserDialogs.h"
 #include "editor/ControlDescriptor.h"
 #include "protocol/HexText.h"
@@ -46,8 +47,14 @@ QString hex2(int code)
 } // namespace
 
 ParameterModel::ParameterModel(PedalSession &session, Catalogue &catalogue, DiagnosticLog &log,
-                               UserDialogs &dialogs, EditorActions &actions, QObject *parent)
-    : QObject(parent), m_session(session), m_catalogue(catalogue), m_log(log), m_dialogs(dialogs), m_actions(actions)
+                               UserDialogs &dialogs, EditorActions &actions, StatusLine &status, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_catalogue(catalogue)
+    , m_log(log)
+    , m_dialogs(dialogs)
+    , m_actions(actions)
+    , m_status(status)
 {
 }
 
@@ -617,12 +624,19 @@ QCoro::Task<> ParameterModel::assign()
     codes.preset = quint8(m_presetAssignment);
     const PedalCommand message = PedalCommands::assignment(codes);
     m_log.printLine(message.text());
-    if (m_dialogs.confirm(QStringLiteral("Assign parameters?")) != UserDialogs::Answer::Yes)
+    if (m_dialogs.confirm(tr("Assign parameters?")) != UserDialogs::Answer::Yes) {
+        m_status.setText(tr("Status: assign cancelled"));
         co_return;
+    }
     // The line stays taken for a moment after the message, which also keeps
     // a double click from sending it twice.
     Exchange exchange = co_await m_session.begin();
     if (!exchange)
         co_return;
-    co_await exchange.send(message);
+    // Sent in any case; without a device the transport says why it failed.
+    const bool linked = m_session.transport().isOpen();
+    const WaitStatus sent = co_await exchange.send(message);
+    if (isAbort(sent))
+        co_return;
+    m_status.setText(linked ? tr("Status: assignments sent") : tr("Status: assign failed: no link"));
 }

@@ -14,6 +14,7 @@ class Catalogue;
 class DiagnosticLog;
 class EditorActions;
 class PedalSession;
+class StatusLine;
 class UserDialogs;
 struct ControlDescriptor;
 struct PedalCommand;
@@ -42,7 +43,7 @@ public:
     static constexpr int SwitchNonePosition = 3;
 
     ParameterModel(PedalSession &session, Catalogue &catalogue, DiagnosticLog &log, UserDialogs &dialogs,
-                   EditorActions &actions, QObject *parent = nullptr);
+                   EditorActions &actions, StatusLine &status, QObject *parent = nullptr);
     ~ParameterModel() override;
 
     // --- the window's life
@@ -159,6 +160,7 @@ private:
     DiagnosticLog &m_log;
     UserDialogs &m_dialogs;
     EditorActions &m_actions;
+    StatusLine &m_status;
 
     bool m_open = false;
     bool m_built = false;

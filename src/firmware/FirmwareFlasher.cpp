@@ -70,6 +70,45 @@ void FirmwareFlasher::selectFirmware(const QString &itemText)
     m_log.printLine(itemText);
 }
 
+int FirmwareFlasher::pedalFirmware() const
+{
+    return int(m_session.state().firmwareVersion());
+}
+
+QString FirmwareFlasher::pedalFirmwareText() const
+{
+    return pedalFirmware() > 0 ? tr("Pedal: firmware %1").arg(pedalFirmware()) : tr("Pedal: firmware not known");
+}
+
+QString FirmwareFlasher::confirmationText() const
+{
+    if (pedalFirmware() > 0)
+        return tr("Replace the pedal's firmware %1 with firmware %2?\r\n"
+                  "Keep the pedal connected until the upgrade is complete.")
+            .arg(pedalFirmware())
+            .arg(m_firmwareNumber);
+    return tr("Write firmware %1 to the pedal? Its current firmware is not known.\r\n"
+              "Keep the pedal connected until the upgrade is complete.")
+        .arg(m_firmwareNumber);
+}
+
+QString FirmwareFlasher::downgradeText() const
+{
+    return tr("Firmware %1 is older than the pedal's firmware %2. Downgrade the pedal to firmware %1?")
+        .arg(m_firmwareNumber)
+        .arg(pedalFirmware());
+}
+
+bool FirmwareFlasher::userConfirms()
+{
+    if (m_dialogs.confirm(confirmationText()) != UserDialogs::Answer::Yes)
+        return false;
+    // An older image would take features from the pedal: asked once more.
+    if (m_firmwareNumber < pedalFirmware() && m_dialogs.confirm(downgradeText()) != UserDialogs::Answer::Yes)
+        return false;
+    return true;
+}
+
 void FirmwareFlasher::setRunning(bool running)
 {
     if (m_running == running)
@@ -93,6 +132,11 @@ QCoro::Task<> FirmwareFlasher::upgrade()
     // One run at a time: the button stays disabled until it ends.
     if (m_running)
         co_return;
+    // Nothing is sent before the user has agreed to the versions.
+    if (!userConfirms()) {
+        m_log.printLine(QStringLiteral("firmware upgrade not confirmed"));
+        co_return;
+    }
     setRunning(true);
     Exchange exchange = co_await m_session.begin();
     if (!exchange)
@@ -160,6 +204,8 @@ QCoro::Task<> FirmwareFlasher::upgrade()
 
 void FirmwareFlasher::restoreAfterUpgrade()
 {
+    // The pedal now runs the image just written.
+    m_session.state().setFirmwareVersion(quint32(m_firmwareNumber));
     setRunning(false);
     emit finished(true);
     m_entry.setModeChecked(false);
@@ -170,6 +216,7 @@ void FirmwareFlasher::restoreAfterUpgrade()
     m_session.setListening(true);
     m_actions.setStartFirmwareUpgradeVisible(false);
     enableEditorObjects(m_actions, m_parameters, true);
+    emit pedalRestarting();
 }
 
 QCoro::Task<bool> FirmwareFlasher::writeAndVerify(Exchange &exchange)

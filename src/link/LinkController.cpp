@@ -2,6 +2,7 @@
 
 #include "core/DiagnosticLog.h"
 #include "core/EditorActions.h"
+#include "core/StatusLine.h"
 #include "core/UserDialogs.h"
 #include "editor/ParameterModel.h"
 #include "protocol/PedalCommands.h"
@@ -10,7 +11,8 @@
 #include "settings/PedalSettings.h"
 
 LinkController::LinkController(PedalSession &session, PedalSettings &settings, ParameterModel &parameters,
-                               DiagnosticLog &log, UserDialogs &dialogs, EditorActions &actions, QObject *parent)
+                               DiagnosticLog &log, UserDialogs &dialogs, EditorActions &actions, StatusLine &status,
+                               QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_settings(settings)
@@ -18,8 +20,16 @@ LinkController::LinkController(PedalSession &session, PedalSettings &settings, P
     , m_log(log)
     , m_dialogs(dialogs)
     , m_actions(actions)
+    , m_status(status)
+    , m_relinkOffer(session.clock(), 0)
+    , m_relinkDelay(session.clock(), RestartMs)
 {
     connect(&m_session, &PedalSession::deviceLost, this, &LinkController::onDeviceLost);
+    connect(&m_relinkOffer, &ClockTimer::timeout, this, &LinkController::offerRelink);
+    connect(&m_relinkDelay, &ClockTimer::timeout, this, [this] {
+        m_relinkDelay.stop();
+        scanAndLink();
+    });
 }
 
 QString LinkController::disconnectedMessage(bool firmwareUpgradeMode)
@@ -103,8 +113,10 @@ QCoro::Task<> LinkController::link(Exchange &exchange, QString serialNumber)
         co_return;
     m_actions.enable(EditorActions::Midi);
     m_actions.enable(EditorActions::Mode);
+    m_actions.enable(EditorActions::Bypass);
     m_log.printLine(QStringLiteral("firmware upgrade mode: False"));
     m_session.setListening(true);
+    m_status.setText(tr("Status: linked"));
 }
 
 QCoro::Task<bool> LinkController::linkBySerialNumber(Exchange &exchange, const QString &serialNumber)
@@ -134,7 +146,8 @@ QCoro::Task<bool> LinkController::linkBySerialNumber(Exchange &exchange, const Q
     // Whether or not the device opened, as the handshake always ran.
     const bool answered = co_await bootloaderHandshake(exchange);
     if (answered) {
-        m_dialogs.information(QStringLiteral("Connection to bootloader succeeded, ready for firmware upgrade"));
+        m_dialogs.information(tr("Connection to bootloader succeeded, ready for firmware upgrade"));
+        m_status.setText(tr("Status: bootloader linked"));
         m_actions.setStartFirmwareUpgradeVisible(true);
         m_actions.enable(EditorActions::StartFirmwareUpgrade);
         m_actions.disable(EditorActions::Request);
@@ -172,6 +185,34 @@ QCoro::Task<> LinkController::unlink()
     if (m_session.transport().close() != FT_OK)
         co_return;
     showUnlinked();
+    m_status.setText(tr("Status: unlinked"));
+}
+
+void LinkController::letGoAfterFirmwareUpgrade()
+{
+    m_log.printLine(QStringLiteral("the pedal restarts with its new firmware; unlinked"));
+    m_session.transport().close();
+    showUnlinked();
+    // The window shows the effect as it was before the flash.
+    if (m_parameters.isOpen())
+        m_parameters.close();
+    m_settings.showLive(false);
+    m_settings.showBypass(false);
+    m_status.setText(tr("Status: pedal restarting"));
+    // Asked once the flashing run has ended.
+    m_relinkOffer.start();
+}
+
+void LinkController::offerRelink()
+{
+    m_relinkOffer.stop();
+    if (m_dialogs.confirm(tr("The pedal is restarting with its new firmware. Link to it again?"))
+        != UserDialogs::Answer::Yes) {
+        m_status.setText(tr("Status: unlinked"));
+        return;
+    }
+    // The user's answer may come before the pedal has started.
+    m_relinkDelay.start();
 }
 
 void LinkController::showUnlinked()
@@ -188,6 +229,7 @@ void LinkController::showUnlinked()
     m_actions.disable(EditorActions::Mode);
     m_actions.disable(EditorActions::StoreSettings);
     m_actions.disable(EditorActions::LiveGroup);
+    m_actions.disable(EditorActions::Bypass);
     m_session.setListening(false);
     if (m_parameters.isOpen())
         m_parameters.setControlsEnabled(false);

@@ -20,15 +20,16 @@ EditorCore::EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
     , m_transport(&dialogs)
     , m_session(m_transport, clock)
     , m_catalogue(m_log, dialogs)
-    , m_parameters(m_session, m_catalogue, m_log, dialogs, m_actions)
+    , m_parameters(m_session, m_catalogue, m_log, dialogs, m_actions, m_statusLine)
     , m_messages(m_session, m_log, dialogs)
     , m_eeprom(m_session, m_log)
-    , m_settings(m_session, m_parameters, m_eeprom, m_log, dialogs, m_actions, m_folder)
+    , m_settings(m_session, m_parameters, m_eeprom, m_log, dialogs, m_actions, m_folder, m_statusLine)
     , m_impulseResponses(m_session.state(), m_catalogue, m_log, dialogs, platform)
     , m_browser(m_session, m_catalogue, m_parameters, m_settings, m_impulseResponses, m_log, dialogs, m_actions)
     , m_upload(m_session, m_catalogue, m_settings, m_impulseResponses, m_log, dialogs, m_statusLine)
-    , m_storedEffect(m_session, m_catalogue, m_parameters, m_browser, m_settings, m_log, dialogs, m_actions)
-    , m_link(m_session, m_settings, m_parameters, m_log, dialogs, m_actions)
+    , m_storedEffect(m_session, m_catalogue, m_parameters, m_browser, m_settings, m_log, dialogs, m_actions,
+                     m_statusLine)
+    , m_link(m_session, m_settings, m_parameters, m_log, dialogs, m_actions, m_statusLine)
     , m_presets(m_session, m_parameters, m_settings, m_log, dialogs, m_actions, m_folder)
     , m_bootloaderEntry(m_session, m_link, m_parameters, m_log, dialogs, m_actions)
     , m_flasher(m_session, m_bootloaderEntry, m_parameters, m_log, dialogs, m_actions)
@@ -53,6 +54,9 @@ EditorCore::EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
         m_parameters.close();
         m_browser.clearSelection();
     });
+
+    // The flashed pedal restarts: its link is let go and offered again.
+    connect(&m_flasher, &FirmwareFlasher::pedalRestarting, &m_link, &LinkController::letGoAfterFirmwareUpgrade);
 
     // A link in normal mode asks which effect the pedal holds.
     m_link.setIdentify([this](Exchange &exchange) { return m_storedEffect.identify(exchange); });

@@ -102,6 +102,8 @@ private:
     SettingsFolder m_folder;
     RunLogFile m_runLog;
     EditorActions m_actions;
+    // Before the controllers, which all may write it.
+    StatusLine m_statusLine;
     UsbSerialTransport m_transport;
     PedalSession m_session;
     Catalogue m_catalogue;
@@ -111,7 +113,6 @@ private:
     PedalSettings m_settings;
     ImpulseResponseLoader m_impulseResponses;
     EffectBrowser m_browser;
-    StatusLine m_statusLine;
     UploadController m_upload;
     StoredEffectController m_storedEffect;
     LinkController m_link;

@@ -4,6 +4,7 @@
 #include "catalogue/Catalogue.h"
 #include "core/DiagnosticLog.h"
 #include "core/EditorActions.h"
+#include "core/StatusLine.h"
 #include "core/UserDialogs.h"
 #include "editor/EditorObjects.h"
 #include "editor/ParameterModel.h"
@@ -25,7 +26,8 @@ QString unreadableAnswer(const QString &why)
 
 StoredEffectController::StoredEffectController(PedalSession &session, Catalogue &catalogue, ParameterModel &parameters,
                                                EffectBrowser &browser, PedalSettings &settings, DiagnosticLog &log,
-                                               UserDialogs &dialogs, EditorActions &actions, QObject *parent)
+                                               UserDialogs &dialogs, EditorActions &actions, StatusLine &status,
+                                               QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_catalogue(catalogue)
@@ -35,6 +37,7 @@ StoredEffectController::StoredEffectController(PedalSession &session, Catalogue 
     , m_log(log)
     , m_dialogs(dialogs)
     , m_actions(actions)
+    , m_status(status)
 {
 }
 
@@ -49,11 +52,15 @@ QCoro::Task<> StoredEffectController::getEffectFromPedal()
     if (!exchange)
         co_return;
     co_await identify(exchange);
+    if (m_session.isShutDown())
+        co_return;
     m_actions.enable(EditorActions::GetStoredEffect);
+    m_status.setText(m_identified ? tr("Status: stored effect read") : tr("Status: reading effect failed"));
 }
 
 QCoro::Task<> StoredEffectController::identify(Exchange &exchange)
 {
+    m_identified = false;
     // Nothing the pedal sends on its own is read until the answer is in.
     m_session.setListening(false);
     const PedalCommand query = PedalCommands::storedEffectQuery();
@@ -96,6 +103,7 @@ QCoro::Task<> StoredEffectController::identify(Exchange &exchange)
         m_session.setListening(true);
         co_return;
     }
+    m_identified = true;
     const Shown shown = showStoredEffect();
     if (!shown.inCategory)
         co_return;

@@ -120,6 +120,17 @@ void MainWindow::buildControls()
     m_live = place(new ToggleSwitch(m_liveGroup), 1, 16, 48, 22);
     m_live->setObjectName(QStringLiteral("swLive"));
 
+    // Below Live: whether the editor left the pedal bypassed (the upload
+    // does), with a switch to take it out again.
+    m_bypassGroup = place(new QGroupBox(m_core.settings().bypassText(), this), 128, 312, 62, 40);
+    m_bypassGroup->setObjectName(QStringLiteral("grpBypass"));
+    m_bypassGroup->setFlat(true);
+    m_bypassGroup->setFont(font);
+    m_bypassGroup->setToolTip(tr("The pedal's bypass as the editor last set it (an upload switches it on). "
+                                 "The pedal's own bypass switch changes it without telling the editor."));
+    m_bypass = place(new ToggleSwitch(m_bypassGroup), 1, 16, 48, 22);
+    m_bypass->setObjectName(QStringLiteral("swBypass"));
+
     m_categories = place(new QListWidget(this), 191, 28, 200, 137);
     m_categories->setObjectName(QStringLiteral("lstCategory"));
     m_effects = place(new QListWidget(this), 191, 173, 200, 211);
@@ -206,7 +217,7 @@ void MainWindow::buildMenus()
     }
     // The MIDI channel items: "OMNI", then "1" to "16".
     for (int c = 0; c < int(m_midiChannels.size()); ++c) {
-        QAction *channel = m_midiChannelMenu->addAction(PedalSettings::midiChannelCaption(c));
+        QAction *channel = m_midiChannelMenu->addAction(c == 0 ? tr("OMNI") : PedalSettings::midiChannelCaption(c));
         channel->setObjectName(QStringLiteral("midiChannel%1").arg(c));
         channel->setCheckable(true);
         m_midiChannels[size_t(c)] = channel;
@@ -238,11 +249,11 @@ void MainWindow::bindControllers()
     connect(m_scan, &QAction::triggered, this, [&core] { core.link().scanAndLink(); });
     connect(m_unlink, &QAction::triggered, this, [&core] { core.link().unlink(); });
     connect(m_presetMode, &QAction::triggered, this, [this] {
-        m_core.settings().setPresetMode();
+        m_core.settings().choosePresetMode();
         showModeMarks();
     });
     connect(m_bankMode, &QAction::triggered, this, [this] {
-        m_core.settings().setBankMode();
+        m_core.settings().chooseBankMode();
         showModeMarks();
     });
     connect(m_upgradeMode, &QAction::triggered, this, [this] {
@@ -270,6 +281,7 @@ void MainWindow::bindControllers()
     // The selection moved by the list itself (Home, End, Page Up...).
     connect(m_effects, &QListWidget::currentRowChanged, this, [this](int row) { m_core.browser().setCurrentRow(row); });
     connect(m_live, &QAbstractButton::toggled, this, [&core](bool on) { core.settings().setLive(on); });
+    connect(m_bypass, &QAbstractButton::toggled, this, [&core](bool on) { core.settings().setBypass(on); });
     for (int b = 0; b < 3; ++b)
         connect(m_banks[size_t(b)], &QRadioButton::toggled, this, [&core, b](bool on) {
             if (on)
@@ -302,6 +314,11 @@ void MainWindow::bindControllers()
         m_live->setOn(on);
         m_liveGroup->setTitle(m_core.settings().liveText());
     });
+    connect(&core.settings(), &PedalSettings::bypassChanged, this, [this](bool on) {
+        const QSignalBlocker quiet(m_bypass);
+        m_bypass->setOn(on);
+        m_bypassGroup->setTitle(m_core.settings().bypassText());
+    });
     connect(&core.settings(), &PedalSettings::midiChannelChanged, this, &MainWindow::showMidiMarks);
     connect(&core.settings(), &PedalSettings::modeChanged, this, &MainWindow::showModeMarks);
     connect(&core.settings(), &PedalSettings::bankChanged, this, &MainWindow::showBank);
@@ -331,6 +348,7 @@ void MainWindow::bindControllers()
     m_upgradeMode->setChecked(core.bootloaderEntry().isModeChecked());
     m_startFirmwareUpgrade->setVisible(actions.isStartFirmwareUpgradeVisible());
     m_live->setOn(core.settings().isLiveOn());
+    m_bypass->setOn(core.settings().isBypassed());
     m_liveGroup->setTitle(core.settings().liveText());
     showCategories();
     showEffectRows();
@@ -386,6 +404,9 @@ void MainWindow::showEnabled(EditorActions::Action action)
         break;
     case EditorActions::LiveGroup:
         m_liveGroup->setEnabled(enabled);
+        break;
+    case EditorActions::Bypass:
+        m_bypassGroup->setEnabled(enabled);
         break;
     case EditorActions::BankGroup:
         m_bankGroup->setEnabled(enabled);

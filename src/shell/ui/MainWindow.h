@@ -76,6 +76,8 @@ private:
     std::array<QRadioButton *, 3> m_banks{};
     QGroupBox *m_liveGroup = nullptr;
     ToggleSwitch *m_live = nullptr;
+    QGroupBox *m_bypassGroup = nullptr;
+    ToggleSwitch *m_bypass = nullptr;
     QListWidget *m_categories = nullptr;
     QListWidget *m_effects = nullptr;
     QPushButton *m_effectInfo = nullptr;

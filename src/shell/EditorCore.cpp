@@ -24,7 +24,7 @@ EditorCore::EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
     , m_messages(m_session, m_log, dialogs)
     , m_eeprom(m_session, m_log)
     , m_settings(m_session, m_parameters, m_eeprom, m_log, dialogs, m_actions, m_folder, m_statusLine)
-    , m_impulseResponses(m_session.state(), m_catalogue, m_log, dialogs, platform)
+    , m_impulseResponses(m_session.state(), m_catalogue, m_log, dialogs, platform, m_folder)
     , m_browser(m_session, m_catalogue, m_parameters, m_settings, m_impulseResponses, m_log, dialogs, m_actions)
     , m_upload(m_session, m_catalogue, m_settings, m_impulseResponses, m_log, dialogs, m_statusLine)
     , m_storedEffect(m_session, m_catalogue, m_parameters, m_browser, m_settings, m_log, dialogs, m_actions,

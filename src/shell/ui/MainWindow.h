@@ -16,6 +16,7 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QMenuBar;
+class QMimeData;
 class QPushButton;
 class QRadioButton;
 class ToggleSwitch;
@@ -45,6 +46,9 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // A WAV file dropped on the window loads as with Load IR.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -60,6 +64,8 @@ private:
     void showBank(int bank);
     // Ctrl+Shift+P, from wherever the focus is in the window.
     bool handleConsoleKey(QKeyEvent *event);
+    // The WAV file a drag carries, when the selected effect can take it.
+    QString acceptableWavFile(const QMimeData *mime) const;
 
     EditorCore &m_core;
     Looks &m_looks;
@@ -87,8 +93,11 @@ private:
     QAction *m_loadConfiguration = nullptr;
     QAction *m_saveConfiguration = nullptr;
     QAction *m_loadIR = nullptr;
+    QAction *m_quit = nullptr;
     QAction *m_scan = nullptr;
     QAction *m_unlink = nullptr;
+    QAction *m_requestItem = nullptr;
+    QAction *m_uploadItem = nullptr;
     QMenu *m_lookMenu = nullptr;
     QMenu *m_midiMenu = nullptr;
     QMenu *m_midiChannelMenu = nullptr;

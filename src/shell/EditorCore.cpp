@@ -1,6 +1,9 @@
 #include "EditorCore.h"
 
 #include "core/Clock.h"
+#include "core/UserDialogs.h"
+
+#include <QFileInfo>
 #include "protocol/PedalCommands.h"
 
 EditorCore::EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
@@ -101,4 +104,21 @@ void EditorCore::close()
     m_session.shutdown();
     m_settings.showLive(false);
     m_transport.write(PedalCommands::live(false).bytes);
+}
+
+bool EditorCore::saveLog()
+{
+    const QString path = m_dialogs.saveFile(tr("Save Log"), tr("Log files (*.log);;All files (*)"),
+                                            m_folder.productFolder(), QFileInfo(m_runLog.fileName()).fileName(),
+                                            QStringLiteral("log"));
+    if (path.isEmpty())
+        return false;
+    const QString error = m_runLog.saveCopy(path);
+    if (!error.isEmpty()) {
+        m_dialogs.information(tr("The log could not be saved: %1").arg(error));
+        return false;
+    }
+    m_log.printLine(QStringLiteral("log saved to ") + path);
+    m_statusLine.setText(tr("Status: log saved"));
+    return true;
 }

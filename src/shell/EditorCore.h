@@ -63,6 +63,9 @@ public:
     // The end of a run: whatever runs is stopped, and the pedal is told
     // Live OFF.
     void close();
+    // "Save Log...": the whole run's log, from its first line, to a file the
+    // user chooses. True when it was written.
+    bool saveLog();
 
     Clock &clock() { return m_clock; }
     UserDialogs &dialogs() { return m_dialogs; }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -85,6 +86,11 @@ ParameterWindow::ParameterWindow(ParameterModel &model, QWidget *parent) : QWidg
 QSize ParameterWindow::designSize() const
 {
     return {Width, m_model.windowHeight()};
+}
+
+QSize ParameterWindow::scrollingSize() const
+{
+    return designSize() + QSize(m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll), 0);
 }
 
 const ParameterWindow::Row &ParameterWindow::rowAt(int i) const

@@ -30,6 +30,9 @@ public:
     // the model's height); a smaller screen gets a smaller window that
     // scrolls.
     QSize designSize() const;
+    // The designed size with room for a vertical scroll bar, for a screen
+    // too low for the designed size.
+    QSize scrollingSize() const;
     // The rows lie on this widget, inside a scroll area that fills the window.
     QWidget *content() const { return m_content; }
 

@@ -40,7 +40,7 @@ UploadController::UploadController(PedalSession &session, Catalogue &catalogue, 
         if (!m_watchdog.isActive())
             return;
         m_watchdog.stop();
-        m_status.setText(QStringLiteral("Status: upload not confirmed"));
+        m_status.setText(tr("Status: upload not confirmed"));
     });
 }
 
@@ -54,7 +54,7 @@ QCoro::Task<> UploadController::upload()
     const RunState &s = m_session.state();
     // FX Bank mode clears the selection but leaves the button enabled.
     if (s.selectedEffectName().isEmpty()) {
-        m_dialogs.information(QStringLiteral("No effect is selected. Choose an effect in the list, then upload it."));
+        m_dialogs.information(tr("No effect is selected. Choose an effect in the list, then upload it."));
         co_return;
     }
 
@@ -64,7 +64,7 @@ QCoro::Task<> UploadController::upload()
     // Nothing the pedal sends is read while the image goes out.
     m_session.setListening(false);
     exchange.purgeReceive();
-    if (m_dialogs.confirm(QStringLiteral("Upload the selected effect?")) != UserDialogs::Answer::Yes) {
+    if (m_dialogs.confirm(tr("Upload the selected effect?")) != UserDialogs::Answer::Yes) {
         m_session.setListening(true);
         co_return;
     }
@@ -90,7 +90,7 @@ QCoro::Task<> UploadController::upload()
     m_log.printLine(QStringLiteral("num of bytes: ") + QString::number(upload->bytes.size()));
     exchange.writeCommand(*upload);
     m_log.printLine(QStringLiteral("write to device"));
-    m_status.setText(QStringLiteral("Uploading..."));
+    m_status.setText(tr("Uploading..."));
     m_watchdog.start();
     m_session.setListening(true);
 }
@@ -103,8 +103,8 @@ std::optional<QByteArray> UploadController::imageToUpload(std::optional<int> &ba
         const QString merged = m_impulseResponses.imageFor(s.selectedEffectName());
         m_log.printLine(QStringLiteral("file content size: ") + QString::number(merged.size() / 2));
         if (merged.isEmpty()) {
-            m_dialogs.information(QStringLiteral("No impulse response is loaded for ") + s.selectedEffectName()
-                                  + QStringLiteral(". Choose a WAV file with File, Load IR, then upload again."));
+            m_dialogs.information(tr("No impulse response is loaded for ") + s.selectedEffectName()
+                                  + tr(". Choose a WAV file with File, Load IR, then upload again."));
             return std::nullopt;
         }
         image = merged;
@@ -114,8 +114,8 @@ std::optional<QByteArray> UploadController::imageToUpload(std::optional<int> &ba
         // The catalogue reports a failed load itself; the lines it keeps then
         // belong to something else and must not be sent.
         if (!m_catalogue.read_file_from_stream(resourceName)) {
-            m_dialogs.information(QStringLiteral("The image of ") + s.selectedEffectName()
-                                  + QStringLiteral(" could not be loaded. Nothing was uploaded."));
+            m_dialogs.information(tr("The image of ") + s.selectedEffectName()
+                                  + tr(" could not be loaded. Nothing was uploaded."));
             return std::nullopt;
         }
         image = m_catalogue.resourceLines.value(0);
@@ -125,20 +125,20 @@ std::optional<QByteArray> UploadController::imageToUpload(std::optional<int> &ba
     // receives and runs it.
     const int size = int(image.size() / 2);
     if (image.isEmpty() || !HexText::isComplete(image) || size > 65536) {
-        m_dialogs.information(QStringLiteral("The image of ") + s.selectedEffectName()
-                              + QStringLiteral(" is damaged. Nothing was uploaded."));
+        m_dialogs.information(tr("The image of ") + s.selectedEffectName()
+                              + tr(" is damaged. Nothing was uploaded."));
         return std::nullopt;
     }
 
     if (s.bankMode()) {
         if (m_settings.bank() < 0) {
-            m_dialogs.information(QStringLiteral("Choose an FX bank before uploading."));
+            m_dialogs.information(tr("Choose an FX bank before uploading."));
             return std::nullopt;
         }
         // A bank keeps at most 5440 bytes; the effect list refuses larger
         // effects, but an identified effect can be selected without it.
         if (Catalogue::exceedsBankLimit(size)) {
-            m_dialogs.information(QStringLiteral("This effect is not available in Bank Mode"));
+            m_dialogs.information(tr("This effect is not available in Bank Mode"));
             return std::nullopt;
         }
         bank = m_settings.bank();
@@ -149,7 +149,7 @@ std::optional<QByteArray> UploadController::imageToUpload(std::optional<int> &ba
 
 void UploadController::confirmed()
 {
-    m_status.setText(QStringLiteral("Upload complete"));
+    m_status.setText(tr("Upload complete"));
     m_watchdog.stop();
 }
 
@@ -157,7 +157,7 @@ void UploadController::notConfirmed()
 {
     // Without the pedal's confirmation the status would read "Uploading..."
     // for good.
-    m_status.setText(QStringLiteral("Status: upload not confirmed"));
+    m_status.setText(tr("Status: upload not confirmed"));
     m_dialogs.information(
-        QStringLiteral("The pedal did not confirm the upload. Check the connection, then upload the effect again."));
+        tr("The pedal did not confirm the upload. Check the connection, then upload the effect again."));
 }

@@ -1,5 +1,7 @@
 #include "editor/ControlDescriptor.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 ControlDescriptor::ParseResult failure(const QString &error)
@@ -84,13 +86,13 @@ ControlDescriptor::ParseResult ControlDescriptor::parse(const QString &text)
 {
     const QStringList lines = splitLines(text);
     if (lines.isEmpty())
-        return failure(QStringLiteral("The control descriptor is empty"));
+        return failure(QCoreApplication::translate("ControlDescriptor", "The control descriptor is empty"));
 
     ControlDescriptor d;
     d.header = lines.first();
     if (d.header.size() != 3 && d.header.size() != 4) {
         return failure(
-            QStringLiteral("The control descriptor's header \"%1\" is %2 long; it must be "
+            QCoreApplication::translate("ControlDescriptor", "The control descriptor's header \"%1\" is %2 long; it must be "
                            "3 or 4 characters")
                 .arg(d.header, plural(int(d.header.size()), "character", "characters")));
     }
@@ -99,7 +101,7 @@ ControlDescriptor::ParseResult ControlDescriptor::parse(const QString &text)
         counts[i] = hexDigitValue(d.header.at(i));
         if (counts[i] < 0) {
             return failure(
-                QStringLiteral("The control descriptor's header \"%1\" holds \"%2\", which "
+                QCoreApplication::translate("ControlDescriptor", "The control descriptor's header \"%1\" holds \"%2\", which "
                                "is not a hexadecimal digit 0-9 or A-F")
                     .arg(d.header, QString(d.header.at(i))));
         }
@@ -113,16 +115,16 @@ ControlDescriptor::ParseResult ControlDescriptor::parse(const QString &text)
 
     if (d.numPots == 0)
         return failure(
-            QStringLiteral("The control descriptor declares no knob; at least one is needed"));
+            QCoreApplication::translate("ControlDescriptor", "The control descriptor declares no knob; at least one is needed"));
     if (d.numParameters > MaxControls) {
-        return failure(QStringLiteral("The control descriptor declares %1 controls; at most %2 are "
+        return failure(QCoreApplication::translate("ControlDescriptor", "The control descriptor declares %1 controls; at most %2 are "
                                       "supported")
                            .arg(d.numParameters)
                            .arg(MaxControls));
     }
     if (d.numReadbacks > MaxReadbacks) {
         return failure(
-            QStringLiteral("The control descriptor declares %1 readbacks; at most %2 are "
+            QCoreApplication::translate("ControlDescriptor", "The control descriptor declares %1 readbacks; at most %2 are "
                            "supported")
                 .arg(d.numReadbacks)
                 .arg(MaxReadbacks));
@@ -130,7 +132,7 @@ ControlDescriptor::ParseResult ControlDescriptor::parse(const QString &text)
     const int needed = d.numParameters + d.numReadbacks;
     const int available = int(lines.size()) - 1;
     if (available < needed) {
-        return failure(QStringLiteral("The control descriptor declares %1 and %2 but has only %3 "
+        return failure(QCoreApplication::translate("ControlDescriptor", "The control descriptor declares %1 and %2 but has only %3 "
                                       "after its header")
                            .arg(plural(d.numParameters, "control", "controls"),
                                 plural(d.numReadbacks, "readback", "readbacks"),
@@ -150,14 +152,14 @@ ControlDescriptor::ParseResult ControlDescriptor::parse(const QString &text)
         if (i >= d.numPots + d.numSwitches) {
             if (!line.contains(u';')) {
                 return failure(
-                    QStringLiteral("Line %1 of the control descriptor: the selector \"%2\" "
+                    QCoreApplication::translate("ControlDescriptor", "Line %1 of the control descriptor: the selector \"%2\" "
                                    "has no position (no \";\")")
                         .arg(QString::number(i + 2), line));
             }
             SelectorTexts selector = splitSelectorLine(line);
             if (selector.positions.size() > MaxSelectorPositions) {
                 return failure(
-                    QStringLiteral("Line %1 of the control descriptor: the selector \"%2\" "
+                    QCoreApplication::translate("ControlDescriptor", "Line %1 of the control descriptor: the selector \"%2\" "
                                    "has %3 positions; at most %4 are supported")
                         .arg(QString::number(i + 2), selector.name,
                              QString::number(selector.positions.size()),

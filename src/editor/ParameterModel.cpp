@@ -116,7 +116,7 @@ bool ParameterModel::build(const QString &effectName)
     const QString resourceName = format_resource_name(effectName);
     auto refuse = [&](const QString &reason) {
         const QString text
-            = QStringLiteral("The parameters of the effect \"%1\" cannot be shown: %2.").arg(effectName, reason);
+            = tr("The parameters of the effect \"%1\" cannot be shown: %2.").arg(effectName, reason);
         m_log.printLine(text);
         m_dialogs.information(text);
         return false;
@@ -142,7 +142,7 @@ bool ParameterModel::build(const QString &effectName)
     m_log.printLine(QStringLiteral("file content size: ") + QString::number(image.size() / 2));
     const QString addresses = image.mid(AddressesStart, 16 * AddressDigits);
     if (addresses.size() < 16 * AddressDigits || !HexText::isComplete(addresses))
-        return refuse(QStringLiteral("its image holds no complete table of parameter addresses"));
+        return refuse(tr("its image holds no complete table of parameter addresses"));
 
     destroyRows();
     for (int i = 0; i < 16; ++i) {

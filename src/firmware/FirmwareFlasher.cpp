@@ -154,7 +154,7 @@ QCoro::Task<> FirmwareFlasher::upgrade()
     clearFailure();
     // After an unplug the device is gone: say so instead of writing into it.
     if (!t.isOpen())
-        fail(QStringLiteral("the pedal is not linked; link it with Connection > Scan and Link first"), 0);
+        fail(tr("the pedal is not linked; link it with Connection > Scan and Link first"), 0);
     if (m_failed || !loadFirmwareImage()) {
         m_dialogs.information(m_failureText);
         setRunning(false);
@@ -177,7 +177,7 @@ QCoro::Task<> FirmwareFlasher::upgrade()
             m_aborted = true;
     }
     if (ok && !m_aborted) {
-        m_dialogs.information(QStringLiteral("Firmware Upgrade Complete, device will now restart"));
+        m_dialogs.information(tr("Firmware Upgrade Complete, device will now restart"));
         ok = co_await sendGoCommand(exchange);
     }
     if (m_aborted || m_session.isShutDown()) {
@@ -370,7 +370,7 @@ QCoro::Task<bool> FirmwareFlasher::writeFirmwareNumber(Exchange &exchange, int n
     m_flashAddress = BootloaderFrames::firmwareNumberAddress;
     const QByteArray record = BootloaderFrames::firmwareRecord(n);
     if (record.isEmpty()) {
-        fail(QStringLiteral("there is no firmware record for firmware number %1").arg(n), m_flashAddress);
+        fail(tr("there is no firmware record for firmware number %1").arg(n), m_flashAddress);
         co_return false;
     }
     const bool commandTaken = co_await sendWriteCommand(exchange);
@@ -396,7 +396,7 @@ QCoro::Task<bool> FirmwareFlasher::verifyFlash(Exchange &exchange)
             co_return false;
         for (int k = 0; k < expected.size(); ++k) {
             if (read->at(k) != expected.at(k)) {
-                fail(QStringLiteral("the flash holds %1 where the image has %2")
+                fail(tr("the flash holds %1 where the image has %2")
                          .arg(hex2(quint8(read->at(k))), hex2(quint8(expected.at(k)))),
                      address + quint32(k));
                 co_return false;
@@ -413,7 +413,7 @@ QCoro::Task<bool> FirmwareFlasher::verifyFlash(Exchange &exchange)
     if (!read)
         co_return false;
     if (*read != expected) {
-        fail(QStringLiteral("the flash holds %1 where the record is %2")
+        fail(tr("the flash holds %1 where the record is %2")
                  .arg(QString::fromLatin1(read->toHex(' ').toUpper()), QString::fromLatin1(expected.toHex(' ').toUpper())),
              address);
         co_return false;
@@ -487,7 +487,7 @@ QCoro::Task<bool> FirmwareFlasher::resynchronise(Exchange &exchange)
     const QByteArray firstAck = co_await waitForAck(exchange, WaitLimits::BootloaderAckMs);
     if (firstAck.isEmpty()) {
         if (!m_aborted)
-            fail(QStringLiteral("the bootloader did not answer"), 0);
+            fail(tr("the bootloader did not answer"), 0);
         co_return false;
     }
     // The rest of the answers, then one filler at a time: a lone filler left
@@ -508,7 +508,7 @@ QCoro::Task<bool> FirmwareFlasher::resynchronise(Exchange &exchange)
         if (m_aborted)
             co_return false;
     }
-    fail(QStringLiteral("the bootloader did not answer"), 0);
+    fail(tr("the bootloader did not answer"), 0);
     co_return false;
 }
 
@@ -556,7 +556,7 @@ QCoro::Task<std::optional<QByteArray>> FirmwareFlasher::readMemory(Exchange &exc
     }
     m_log.printLine(QStringLiteral("num of bytes read: %1").arg(received.size() - 1));
     if (answer.state != BootloaderFrames::ReadMemoryAnswer::State::Complete) {
-        fail(QStringLiteral("the bootloader sent %1 of %2 bytes").arg(received.size() - 1).arg(count), address);
+        fail(tr("the bootloader sent %1 of %2 bytes").arg(received.size() - 1).arg(count), address);
         co_return std::nullopt;
     }
     co_return answer.data;
@@ -578,28 +578,28 @@ void FirmwareFlasher::fail(const QString &why, quint32 address)
     case Step::Image:
         break;
     case Step::Erase:
-        where = QStringLiteral(" while erasing the flash");
+        where = tr(" while erasing the flash");
         break;
     case Step::Chunk:
-        where = QStringLiteral(" while writing chunk %1 at address %2").arg(m_chunk).arg(hex8(address));
+        where = tr(" while writing chunk %1 at address %2").arg(m_chunk).arg(hex8(address));
         break;
     case Step::FirmwareRecord:
-        where = QStringLiteral(" while writing the firmware record at address %1").arg(hex8(address));
+        where = tr(" while writing the firmware record at address %1").arg(hex8(address));
         break;
     case Step::Verify:
-        where = m_chunk >= 0 ? QStringLiteral(" while verifying chunk %1 at address %2").arg(m_chunk).arg(hex8(address))
-                             : QStringLiteral(" while verifying the firmware record at address %1").arg(hex8(address));
+        where = m_chunk >= 0 ? tr(" while verifying chunk %1 at address %2").arg(m_chunk).arg(hex8(address))
+                             : tr(" while verifying the firmware record at address %1").arg(hex8(address));
         break;
     case Step::Go:
-        where = QStringLiteral(" while sending the Go command");
+        where = tr(" while sending the Go command");
         break;
     }
     m_failed = true;
     m_failedStep = m_step;
     if (m_step == Step::Image) {
-        m_failureText = QStringLiteral("Firmware Upgrade failed: %1. Nothing was sent to the pedal.").arg(reason);
+        m_failureText = tr("Firmware Upgrade failed: %1. Nothing was sent to the pedal.").arg(reason);
     } else {
-        m_failureText = QStringLiteral("Firmware Upgrade failed%1: %2. The pedal stays in its bootloader; "
+        m_failureText = tr("Firmware Upgrade failed%1: %2. The pedal stays in its bootloader; "
                                        "click Upgrade Firmware to try again.")
                             .arg(where, reason);
     }

@@ -34,12 +34,12 @@ LinkController::LinkController(PedalSession &session, PedalSettings &settings, P
 
 QString LinkController::disconnectedMessage(bool firmwareUpgradeMode)
 {
-    QString text = QStringLiteral("The pedal was disconnected. Plug it in again, then link it with Connection > "
+    QString text = tr("The pedal was disconnected. Plug it in again, then link it with Connection > "
                                   "Scan and Link.");
     // A run cut short leaves the pedal without whole firmware: it says how to
     // finish the job rather than leaving the user to guess.
     if (firmwareUpgradeMode)
-        text += QStringLiteral(" A firmware upgrade that was cut short can be started again once the pedal is "
+        text += tr(" A firmware upgrade that was cut short can be started again once the pedal is "
                                "linked to its bootloader.");
     return text;
 }
@@ -62,7 +62,7 @@ void LinkController::listDevicesAtStartup()
         }
         if (t.queryDescription(i) == FT_OK) {
             // The bridge's factory description stands for our pedal.
-            setDeviceName(t.deviceInfoText() == "FT230X Basic UART" ? QStringLiteral("Strell X")
+            setDeviceName(t.deviceInfoText() == "FT230X Basic UART" ? tr("Strell X")
                                                                     : QString::fromLatin1(t.deviceInfoText()));
         }
     }
@@ -74,13 +74,13 @@ QCoro::Task<> LinkController::scanAndLink()
     if (!exchange)
         co_return;
     UsbSerialTransport &t = m_session.transport();
-    setDeviceName(QStringLiteral("Device Name"));
+    setDeviceName(tr("Device Name"));
     t.countDevices();
     const quint32 count = t.deviceCount();
     m_log.printLine(QStringLiteral("FT device count: %1").arg(count));
     if (count == 0) {
-        m_dialogs.information(QStringLiteral("No device found"));
-        setDeviceName(QStringLiteral("No device found"));
+        m_dialogs.information(tr("No device found"));
+        setDeviceName(tr("No device found"));
         co_return;
     }
     for (quint32 i = 0; i < count; ++i) {
@@ -125,7 +125,7 @@ QCoro::Task<bool> LinkController::linkBySerialNumber(Exchange &exchange, const Q
     m_log.printLine(QStringLiteral("serial number: ") + serialNumber);
     bool opened = false;
     if (t.openBySerialNumber(serialNumber) == FT_OK) {
-        setDeviceName(m_deviceName + QStringLiteral(" linked"));
+        setDeviceName(m_deviceName + tr(" linked"));
         t.applyBaudRate();
         t.applyDataCharacteristics();
         m_log.printLine(QStringLiteral("FT_HANDLE: 0x")
@@ -154,7 +154,7 @@ QCoro::Task<bool> LinkController::linkBySerialNumber(Exchange &exchange, const Q
         m_actions.disable(EditorActions::Upload);
         emit firmwareUpgradeReady();
     } else if (!m_session.isShutDown() && !t.isDeviceLost()) {
-        m_dialogs.information(QStringLiteral("Connection to bootloader failed"));
+        m_dialogs.information(tr("Connection to bootloader failed"));
     }
     co_return opened;
 }
@@ -218,7 +218,7 @@ void LinkController::offerRelink()
 void LinkController::showUnlinked()
 {
     QString name = m_deviceName;
-    setDeviceName(name.remove(QStringLiteral(" linked")));
+    setDeviceName(name.remove(tr(" linked")));
     m_actions.enable(EditorActions::Scan);
     m_actions.disable(EditorActions::Unlink);
     m_actions.disable(EditorActions::Upload);

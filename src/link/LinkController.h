@@ -88,7 +88,7 @@ private:
     ClockTimer m_relinkOffer;
     ClockTimer m_relinkDelay;
 
-    QString m_deviceName = QStringLiteral("Device Name: ");
-    QString m_serialNumbers = QStringLiteral("Device Serial: ");
+    QString m_deviceName = tr("Device Name: ");
+    QString m_serialNumbers = tr("Device Serial: ");
     QString m_linkedSerialNumber;
 };

@@ -363,11 +363,11 @@ QCoro::Task<bool> PedalSettings::request(Exchange &exchange)
     QString failure;
     const QList<quint8> previous = m_receivedBytes;
     if (status == WaitStatus::TimedOut) {
-        failure = QStringLiteral("The pedal did not answer the settings request.");
+        failure = tr("The pedal did not answer the settings request.");
     } else if (status == WaitStatus::DeviceFailed) {
-        failure = QStringLiteral("The settings request failed: the pedal could not be read.");
+        failure = tr("The settings request failed: the pedal could not be read.");
     } else if (const std::optional<QList<quint8>> numbers = SettingsReply::decode(received); !numbers) {
-        failure = QStringLiteral("The settings reply could not be read: it holds a field that is not a number.");
+        failure = tr("The settings reply could not be read: it holds a field that is not a number.");
     } else {
         if (!numbers->isEmpty())
             m_receivedBytes = *numbers;
@@ -377,7 +377,7 @@ QCoro::Task<bool> PedalSettings::request(Exchange &exchange)
             m_log.printLine(
                 QStringLiteral("%1: %2").arg(i).arg(m_receivedBytes[i], 2, 16, QLatin1Char('0')).toUpper());
         if (SettingsReply::countNumbers(received) < expected)
-            failure = QStringLiteral("The settings reply is incomplete: fewer than %1 numbers received.").arg(expected);
+            failure = tr("The settings reply is incomplete: fewer than %1 numbers received.").arg(expected);
     }
     if (!failure.isEmpty()) {
         // Nothing of a failed reply is kept or shown.

@@ -14,12 +14,14 @@
 #include "session/TextReply.h"
 #include "settings/PedalSettings.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 QString unreadableAnswer(const QString &why)
 {
-    return QStringLiteral("The pedal's answer could not be read (") + why
-        + QStringLiteral("). Try Get FX Stored on Pedal again.");
+    return QCoreApplication::translate("StoredEffectController", "The pedal's answer could not be read (") + why
+        + QCoreApplication::translate("StoredEffectController", "). Try Get FX Stored on Pedal again.");
 }
 
 } // namespace
@@ -77,9 +79,9 @@ QCoro::Task<> StoredEffectController::identify(Exchange &exchange)
         co_return;
     if (reply.status != WaitStatus::Ok) {
         m_dialogs.information(reply.status == WaitStatus::TimedOut
-                                  ? QStringLiteral("The pedal did not answer. Check the cable and try "
+                                  ? tr("The pedal did not answer. Check the cable and try "
                                                    "Get FX Stored on Pedal again.")
-                                  : QStringLiteral("The pedal could not be read. Check the cable, then "
+                                  : tr("The pedal could not be read. Check the cable, then "
                                                    "link again with Scan and Link."));
         m_session.setListening(true);
         co_return;
@@ -126,7 +128,7 @@ bool StoredEffectController::checkEffectReply(const QByteArray &reply)
     // the test is on the text exactly as it came.
     const bool noEffect = (r.lines[0] == "255" && r.lines[1] == "255") || (r.lines[0] == "0" && r.lines[1] == "0");
     if (noEffect)
-        m_dialogs.information(QStringLiteral("No effect found on pedal"));
+        m_dialogs.information(tr("No effect found on pedal"));
 
     s.setStoredEffectNumber(int(r.number));
     s.setStoredEffectVersion(int(r.version));
@@ -138,13 +140,13 @@ bool StoredEffectController::checkEffectReply(const QByteArray &reply)
     m_log.printLine(QStringLiteral("effect version: ") + QString::number(r.version));
     m_log.printLine(QStringLiteral("firmware version: ") + QString::number(r.firmware));
 
-    m_firmwareText = QStringLiteral("Firmware Version: ") + QString::number(r.firmware);
+    m_firmwareText = tr("Firmware Version: ") + QString::number(r.firmware);
     emit firmwareTextChanged(m_firmwareText);
 
     if (s.firmwareVersion() < s.requiredFirmwareVersion()) {
         if (m_parameters.isOpen())
             m_parameters.close();
-        m_dialogs.information(QStringLiteral("A firmware upgrade is required. Upgrade to Firmware ")
+        m_dialogs.information(tr("A firmware upgrade is required. Upgrade to Firmware ")
                               + QString::number(s.requiredFirmwareVersion()));
         enableEditorObjects(false);
         return false;
@@ -161,8 +163,8 @@ bool StoredEffectController::getEffectNameFromList()
     const int n = s.storedEffectNumber();
     if (n < 0 || n >= m_catalogue.resourceLines.size()) {
         m_log.printLine(QStringLiteral("effect number not in the effect list: ") + QString::number(n));
-        m_dialogs.information(QStringLiteral("The pedal holds effect number ") + QString::number(n)
-                              + QStringLiteral(", which this editor does not know. "
+        m_dialogs.information(tr("The pedal holds effect number ") + QString::number(n)
+                              + tr(", which this editor does not know. "
                                                "Upload an effect from the list, or update the editor."));
         return false;
     }
@@ -183,7 +185,7 @@ void StoredEffectController::showEffectFromPedalList(int number)
     const std::optional<QString> name = m_catalogue.effectNameForNumber(number);
     if (!name) {
         m_dialogs.information(
-            QStringLiteral("The pedal reports effect number %1, which is not in the effect list.").arg(number));
+            tr("The pedal reports effect number %1, which is not in the effect list.").arg(number));
         return;
     }
     s.setStoredEffectName(*name);

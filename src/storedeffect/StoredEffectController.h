@@ -69,5 +69,5 @@ private:
     StatusLine &m_status;
     // The last question was answered with an effect of the effect list.
     bool m_identified = false;
-    QString m_firmwareText = QStringLiteral("Firmware Version:");
+    QString m_firmwareText = tr("Firmware Version:");
 };

@@ -60,7 +60,7 @@ void EffectInfoWindow::createWebView()
 void EffectInfoWindow::showLocalPage(const QString &reason)
 {
     m_localPage->setHtml(
-        QStringLiteral("<h2>%1</h2><p>The description of this effect cannot be shown: %2.</p><p>It is on the "
+        tr("<h2>%1</h2><p>The description of this effect cannot be shown: %2.</p><p>It is on the "
                        "maker's web site at<br>%3</p>")
             .arg(m_shownEffect.toHtmlEscaped(), reason.toHtmlEscaped(), m_lastAddress.toHtmlEscaped()));
     if (m_page)

@@ -5,6 +5,7 @@
 #include "core/SettingsFolder.h"
 #include "core/UserDialogs.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -35,7 +36,7 @@ void Looks::choose(int n)
     apply(n);
     QString error;
     if (!SettingsFolder::writeFile(styleFilePath(), QByteArray::number(n), &error))
-        m_dialogs.information(QStringLiteral("Cannot save the look in ") + styleFilePath() + QStringLiteral(": ")
+        m_dialogs.information(QCoreApplication::translate("Looks", "Cannot save the look in ") + styleFilePath() + QCoreApplication::translate("Looks", ": ")
                               + error);
 }
 

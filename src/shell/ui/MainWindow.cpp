@@ -481,7 +481,8 @@ void MainWindow::showCategories()
 {
     const QSignalBlocker quiet(m_categories);
     m_categories->clear();
-    m_categories->addItems(m_core.browser().categories());
+    for (const QString &category : m_core.browser().categories())
+        m_categories->addItem(QCoreApplication::translate("Catalogue", qPrintable(category)));
     m_categories->setCurrentRow(m_core.browser().currentCategory());
 }
 

@@ -132,9 +132,9 @@ void MainWindow::buildControls()
     m_live = place(new ToggleSwitch(m_liveGroup), 1, 16, 48, 22);
     m_live->setObjectName(QStringLiteral("swLive"));
 
-    // Below Live: whether the editor left the pedal bypassed (the upload
-    // does), with a switch to take it out again.
-    m_bypassGroup = place(new QGroupBox(m_core.settings().bypassText(), this), 128, 312, 62, 40);
+    // Below the banks: whether the editor left the pedal bypassed (the
+    // upload does), with a switch to take it out again.
+    m_bypassGroup = place(new QGroupBox(m_core.settings().bypassText(), this), 9, 348, 110, 40);
     m_bypassGroup->setObjectName(QStringLiteral("grpBypass"));
     m_bypassGroup->setFlat(true);
     m_bypassGroup->setFont(font);

@@ -6,12 +6,12 @@
 #include "support/EditorFixture.h"
 #include "support/PedalRig.h"
 
+#include "browsing/ui/EffectInfoWindow.h"
+#include "catalogue/ResourceStore.h"
 #include "core/WindowPlacement.h"
 #include "core/ui/WindowFitting.h"
 #include "editor/ui/ParameterWindow.h"
 #include "firmware/ui/FirmwareWindow.h"
-#include "browsing/ui/EffectInfoWindow.h"
-#include "catalogue/ResourceStore.h"
 #include "shell/ui/DebugConsole.h"
 #include "sim/SimulatedBackend.h"
 #include "sim/ui/PedalFrontPanel.h"
@@ -85,11 +85,9 @@ void TestScaling::placement_data()
     QTest::newRow("off the right edge") << QPoint(420, 0) << QSize(420, 185) << none << QRect(380, 0, 420, 185);
     QTest::newRow("off the bottom") << QPoint(0, 420) << QSize(160, 144) << none << QRect(0, 356, 160, 144);
     QTest::newRow("too tall") << QPoint(400, 0) << QSize(420, 610) << none << QRect(380, 0, 420, 500);
-    QTest::newRow("too tall, with a frame") << QPoint(400, 10) << QSize(420, 610) << titled
-                                            << QRect(379, 30, 420, 469);
+    QTest::newRow("too tall, with a frame") << QPoint(400, 10) << QSize(420, 610) << titled << QRect(379, 30, 420, 469);
     QTest::newRow("too wide and tall") << QPoint(-50, -50) << QSize(1200, 900) << none << Available;
-    QTest::newRow("left of the screen") << QPoint(-30, 100) << QSize(200, 100) << titled
-                                        << QRect(1, 130, 200, 100);
+    QTest::newRow("left of the screen") << QPoint(-30, 100) << QSize(200, 100) << titled << QRect(1, 130, 200, 100);
 }
 
 void TestScaling::placement()
@@ -115,11 +113,12 @@ void TestScaling::windowsOpenInsideTheScreen()
     r.link();
     ParameterWindow *parameters = r.fixture.app->parameterWindow();
     QVERIFY(parameters->isVisible());
-    QVERIFY2(inside(parameters), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                .arg(parameters->frameGeometry().x())
-                                                .arg(parameters->frameGeometry().y())
-                                                .arg(parameters->width())
-                                                .arg(parameters->height())));
+    QVERIFY2(inside(parameters),
+        qPrintable(QStringLiteral("%1,%2 %3x%4")
+                       .arg(parameters->frameGeometry().x())
+                       .arg(parameters->frameGeometry().y())
+                       .arg(parameters->width())
+                       .arg(parameters->height())));
     // 400 + 420 does not fit in 800: moved back as little as it must be.
     QCOMPARE(parameters->frameGeometry().right(), Available.right());
     QCOMPARE(parameters->size(), parameters->designSize());
@@ -212,7 +211,7 @@ void TestScaling::consoleLabelsFit()
         if (!c->isVisible())
             continue;
         QVERIFY2(c->width() >= c->sizeHint().width(),
-                 qPrintable(QStringLiteral("%1: %2 < %3").arg(c->objectName()).arg(c->width()).arg(c->sizeHint().width())));
+            qPrintable(QStringLiteral("%1: %2 < %3").arg(c->objectName()).arg(c->width()).arg(c->sizeHint().width())));
         QVERIFY2(console->rect().contains(c->geometry()), qPrintable(c->objectName()));
         ++checked;
     }

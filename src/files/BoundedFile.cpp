@@ -44,12 +44,14 @@ QString systemError(const QString &path, int error)
 {
     if (error == ENOENT)
         return QCoreApplication::translate("BoundedFile", "%1 does not exist").arg(quoted(path));
-    return QCoreApplication::translate("BoundedFile", "%1 cannot be read: %2").arg(quoted(path), qt_error_string(error));
+    return QCoreApplication::translate("BoundedFile", "%1 cannot be read: %2")
+        .arg(quoted(path), qt_error_string(error));
 }
 
 QString tooLarge(const QString &path, qint64 maxBytes)
 {
-    return QCoreApplication::translate("BoundedFile", "%1 is larger than %2").arg(quoted(path), BoundedFile::sizeText(maxBytes));
+    return QCoreApplication::translate("BoundedFile", "%1 is larger than %2")
+        .arg(quoted(path), BoundedFile::sizeText(maxBytes));
 }
 
 // A descriptor closed when it goes out of scope, unless handed on.
@@ -186,7 +188,8 @@ BoundedFile::Stream BoundedFile::open(const QString &path, qint64 maxBytes)
 
     auto file = std::make_unique<QFile>(path);
     if (!file->open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        result.error = QCoreApplication::translate("BoundedFile", "%1 cannot be read: %2").arg(quoted(path), file->errorString());
+        result.error = QCoreApplication::translate("BoundedFile", "%1 cannot be read: %2")
+                           .arg(quoted(path), file->errorString());
         return result;
     }
     fd.release(); // the QFile closes it now

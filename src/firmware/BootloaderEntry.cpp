@@ -10,11 +10,11 @@
 
 namespace {
 
-const char *const EnterBootloaderQuestion
-    = QT_TRANSLATE_NOOP("BootloaderEntry", "To enter Firmware Upgrade Mode keep B2(SAVE) button on the pedal pressed while clicking YES.");
-const char *const BootloaderEntered
-    = QT_TRANSLATE_NOOP("BootloaderEntry", "Connection to bootloader succeeded. Release B2(SAVE) button and go to Upgrade Firmware menu "
-                     "and click Start Firmware Upgrade.");
+const char *const EnterBootloaderQuestion = QT_TRANSLATE_NOOP(
+    "BootloaderEntry", "To enter Firmware Upgrade Mode keep B2(SAVE) button on the pedal pressed while clicking YES.");
+const char *const BootloaderEntered = QT_TRANSLATE_NOOP("BootloaderEntry",
+    "Connection to bootloader succeeded. Release B2(SAVE) button and go to Upgrade Firmware menu "
+    "and click Start Firmware Upgrade.");
 
 } // namespace
 

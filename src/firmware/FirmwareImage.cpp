@@ -11,8 +11,9 @@ FirmwareImage::FirmwareImage(const QByteArray &image)
     } else if (image.size() > BootloaderFrames::maxImageSizeBeforeRecord) {
         // The chunk table would take up to 131072 bytes, but the last page of
         // flash keeps the firmware-number record, written after the image.
-        m_error = QCoreApplication::translate("FirmwareImage", "The firmware image has %1 bytes; at most %2 bytes fit in flash "
-                                 "below the firmware-number record.")
+        m_error = QCoreApplication::translate("FirmwareImage",
+            "The firmware image has %1 bytes; at most %2 bytes fit in flash "
+            "below the firmware-number record.")
                       .arg(image.size())
                       .arg(BootloaderFrames::maxImageSizeBeforeRecord);
     } else {

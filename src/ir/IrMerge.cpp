@@ -67,15 +67,17 @@ IrMerge::Result IrMerge::merge(const QString &imageHex, const QString &wordsHex,
         return result;
     }
     if (wordsHex.size() != rule.blockLength()) {
-        result.error = QCoreApplication::translate("IrMerge", "The impulse response has %1 characters; \"%2\" needs %3.")
-                           .arg(wordsHex.size())
-                           .arg(rule.effectName)
-                           .arg(rule.blockLength());
+        result.error
+            = QCoreApplication::translate("IrMerge", "The impulse response has %1 characters; \"%2\" needs %3.")
+                  .arg(wordsHex.size())
+                  .arg(rule.effectName)
+                  .arg(rule.blockLength());
         return result;
     }
     if (imageHex.size() < rule.suffixStart - 1) {
-        result.error = QCoreApplication::translate("IrMerge", "The effect image of \"%1\" is too short (%2 characters) "
-                                      "to hold an impulse response.")
+        result.error = QCoreApplication::translate("IrMerge",
+            "The effect image of \"%1\" is too short (%2 characters) "
+            "to hold an impulse response.")
                            .arg(rule.effectName)
                            .arg(imageHex.size());
         return result;

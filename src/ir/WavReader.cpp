@@ -199,7 +199,8 @@ WavInfo readWav(Source &source, const ChunkScan &scan, qint64 framesWanted)
     WavInfo info;
     info.fileSize = source.size();
     if (!scan.riffWave) {
-        info.error = QCoreApplication::translate("WavReader", "This is not a WAV file: it does not start with a RIFF/WAVE header.");
+        info.error = QCoreApplication::translate(
+            "WavReader", "This is not a WAV file: it does not start with a RIFF/WAVE header.");
         return info;
     }
     if (!scan.fmt.found() || scan.fmt.available < 16) {
@@ -235,8 +236,9 @@ WavInfo readWav(Source &source, const ChunkScan &scan, qint64 framesWanted)
                                 || info.bitsPerSample == 32))
                            || (info.sampleFormat == formatFloat && info.bitsPerSample == 32);
     if (!supported) {
-        info.error = QCoreApplication::translate("WavReader", "Unsupported WAV format (format code %1, %2 bits per sample). "
-                                    "Use 16-, 24- or 32-bit integer PCM or 32-bit float.")
+        info.error = QCoreApplication::translate("WavReader",
+            "Unsupported WAV format (format code %1, %2 bits per sample). "
+            "Use 16-, 24- or 32-bit integer PCM or 32-bit float.")
                          .arg(info.audioFormat)
                          .arg(info.bitsPerSample);
         return info;
@@ -244,8 +246,9 @@ WavInfo readWav(Source &source, const ChunkScan &scan, qint64 framesWanted)
 
     const int bytesPerSample = info.bitsPerSample / 8;
     if (info.channels == 0 || info.blockAlign < info.channels * bytesPerSample) {
-        info.error = QCoreApplication::translate("WavReader", "The WAV file's \"fmt \" chunk is inconsistent "
-                                    "(%1 channels, block align %2).")
+        info.error = QCoreApplication::translate("WavReader",
+            "The WAV file's \"fmt \" chunk is inconsistent "
+            "(%1 channels, block align %2).")
                          .arg(info.channels)
                          .arg(info.blockAlign);
         return info;
@@ -331,7 +334,8 @@ WavInfo WavReader::read(QIODevice &device, int samplesWanted)
 {
     if (!device.isOpen() || !device.isReadable() || device.isSequential()) {
         WavInfo info;
-        info.error = QCoreApplication::translate("WavReader", "The WAV file cannot be read: it is not open for reading from any position.");
+        info.error = QCoreApplication::translate(
+            "WavReader", "The WAV file cannot be read: it is not open for reading from any position.");
         return info;
     }
     DeviceSource source(device);

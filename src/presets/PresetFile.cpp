@@ -80,8 +80,8 @@ public:
         }
         if (!valid) {
             fail(index, field,
-                 QCoreApplication::translate("PresetFile", "expected %1 hexadecimal digits, %2")
-                     .arg(QString::number(width), foundText(*line)));
+                QCoreApplication::translate("PresetFile", "expected %1 hexadecimal digits, %2")
+                    .arg(QString::number(width), foundText(*line)));
             return std::nullopt;
         }
         return value;
@@ -94,7 +94,8 @@ public:
             return std::nullopt;
         if (*line == "0" || *line == "1")
             return *line == "1";
-        fail(index, field, QCoreApplication::translate("PresetFile", "expected \"0\" or \"1\", %1").arg(foundText(*line)));
+        fail(index, field,
+            QCoreApplication::translate("PresetFile", "expected \"0\" or \"1\", %1").arg(foundText(*line)));
         return std::nullopt;
     }
 
@@ -108,10 +109,10 @@ private:
                 fail(index, field, QCoreApplication::translate("PresetFile", "missing, the file is empty"));
             } else {
                 fail(index, field,
-                     QCoreApplication::translate("PresetFile", "missing, the file has only %1 %2")
-                         .arg(QString::number(m_lines.size()),
-                              m_lines.size() == 1 ? QCoreApplication::translate("PresetFile", "line")
-                                                  : QCoreApplication::translate("PresetFile", "lines")));
+                    QCoreApplication::translate("PresetFile", "missing, the file has only %1 %2")
+                        .arg(QString::number(m_lines.size()),
+                            m_lines.size() == 1 ? QCoreApplication::translate("PresetFile", "line")
+                                                : QCoreApplication::translate("PresetFile", "lines")));
             }
             return nullptr;
         }
@@ -120,7 +121,8 @@ private:
 
     void fail(int index, const QString &field, const QString &what)
     {
-        m_error = QCoreApplication::translate("PresetFile", "Line %1 (%2): %3").arg(QString::number(index + 1), field, what);
+        m_error = QCoreApplication::translate("PresetFile", "Line %1 (%2): %3")
+                      .arg(QString::number(index + 1), field, what);
     }
 
     const QList<QByteArray> &m_lines;
@@ -202,10 +204,10 @@ PresetFile::Result PresetFile::parse(const QByteArray &fileBytes, int expectedRe
     }
     const int n = int(raw->count);
     if (n > MaxParameters) {
-        result.error
-            = QCoreApplication::translate("PresetFile", "Line 3 (number of parameters): %1 parameters, at most %2 are "
-                             "supported")
-                  .arg(QString::number(n), QString::number(MaxParameters));
+        result.error = QCoreApplication::translate("PresetFile",
+            "Line 3 (number of parameters): %1 parameters, at most %2 are "
+            "supported")
+                           .arg(QString::number(n), QString::number(MaxParameters));
         return result;
     }
     const int r = qMax(0, expectedReadbacks);
@@ -220,19 +222,20 @@ PresetFile::Result PresetFile::parse(const QByteArray &fileBytes, int expectedRe
         data.valueFields << field.value_or(0);
     }
     for (int i = 0; i < n; ++i) {
-        const auto code
-            = reader.hex(index++, 2, QCoreApplication::translate("PresetFile", "assignment of parameter %1").arg(i + 1));
+        const auto code = reader.hex(
+            index++, 2, QCoreApplication::translate("PresetFile", "assignment of parameter %1").arg(i + 1));
         data.assignments << int(code.value_or(0));
     }
     for (int i = 0; i < n; ++i) {
-        const auto on
-            = reader.flag(index++, QCoreApplication::translate("PresetFile", "reverse flag of parameter %1").arg(i + 1));
+        const auto on = reader.flag(
+            index++, QCoreApplication::translate("PresetFile", "reverse flag of parameter %1").arg(i + 1));
         data.reverse << on.value_or(false);
     }
     // The count comes from the caller; stop at the first missing line rather
     // than walk (and allocate for) a count far larger than the file.
     for (int k = 0; k < r && !reader.failed(); ++k) {
-        const auto code = reader.hex(index++, 2, QCoreApplication::translate("PresetFile", "LED of readback %1").arg(k + 1));
+        const auto code
+            = reader.hex(index++, 2, QCoreApplication::translate("PresetFile", "LED of readback %1").arg(k + 1));
         data.leds << int(code.value_or(0));
     }
     if (reader.failed()) {
@@ -240,10 +243,11 @@ PresetFile::Result PresetFile::parse(const QByteArray &fileBytes, int expectedRe
         return result;
     }
     if (lines.size() > index) {
-        result.error = QCoreApplication::translate("PresetFile", "Line %1: unexpected, %2 parameters and %3 readbacks make %4 "
-                                      "lines")
-                           .arg(QString::number(index + 1), QString::number(n), QString::number(r),
-                                QString::number(index));
+        result.error
+            = QCoreApplication::translate("PresetFile",
+                "Line %1: unexpected, %2 parameters and %3 readbacks make %4 "
+                "lines")
+                  .arg(QString::number(index + 1), QString::number(n), QString::number(r), QString::number(index));
         return result;
     }
 

@@ -30,8 +30,9 @@ QString inUse(const QString &port, const Lock *lock)
         }
         holder += QLatin1Char(')');
     }
-    return QCoreApplication::translate("PortProblem", "The pedal's port %1 is in use by another program%2. Close that program (or the other "
-                          "Strell X Editor), then link again with Connection > Scan and Link.")
+    return QCoreApplication::translate("PortProblem",
+        "The pedal's port %1 is in use by another program%2. Close that program (or the other "
+        "Strell X Editor), then link again with Connection > Scan and Link.")
         .arg(port, holder);
 }
 

@@ -26,10 +26,12 @@ WebPage *create(QWidget *parent, QString *reason)
     // only when the program asked for it before its QApplication.
     if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
         if (reason)
-            *reason = QCoreApplication::translate("WebPageLoader", "the program was started without shared OpenGL contexts");
+            *reason = QCoreApplication::translate(
+                "WebPageLoader", "the program was started without shared OpenGL contexts");
         return nullptr;
     }
-    QString problem = QCoreApplication::translate("WebPageLoader", "the web view module (strellx-webview) is not installed");
+    QString problem
+        = QCoreApplication::translate("WebPageLoader", "the web view module (strellx-webview) is not installed");
     for (const QString &path : candidates()) {
         if (!QFileInfo(path).isFile())
             continue;
@@ -37,7 +39,8 @@ WebPage *create(QWidget *parent, QString *reason)
         auto *factory = qobject_cast<WebPageFactory *>(loader.instance());
         if (factory)
             return factory->create(parent);
-        problem = QCoreApplication::translate("WebPageLoader", "the web view module could not be loaded (%1)").arg(loader.errorString());
+        problem = QCoreApplication::translate("WebPageLoader", "the web view module could not be loaded (%1)")
+                      .arg(loader.errorString());
     }
     if (reason)
         *reason = problem;

@@ -179,7 +179,8 @@ void ParameterWindow::build()
     m_bypass = selector(ParameterModel::BypassPresetItems, rowTop(n), QStringLiteral("boxAssignBypass"), switchHint);
     connect(m_bypass, &QComboBox::currentIndexChanged, this, [this](int p) { m_model.setBypassPosition(p); });
     m_presetLabel = label(m_model.presetLabel(), 10, rowTop(n + 1), 150, "lblPreset", m_model.presetLabel());
-    m_preset = selector(ParameterModel::BypassPresetItems, rowTop(n + 1), QStringLiteral("boxAssignPreset"), switchHint);
+    m_preset
+        = selector(ParameterModel::BypassPresetItems, rowTop(n + 1), QStringLiteral("boxAssignPreset"), switchHint);
     connect(m_preset, &QComboBox::currentIndexChanged, this, [this](int p) { m_model.setPresetPosition(p); });
 
     for (int r = 0; r < m_model.numReadbacks(); ++r) {

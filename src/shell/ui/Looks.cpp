@@ -5,8 +5,8 @@
 #include "core/SettingsFolder.h"
 #include "core/UserDialogs.h"
 
-#include <QCoreApplication>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -36,8 +36,8 @@ void Looks::choose(int n)
     apply(n);
     QString error;
     if (!SettingsFolder::writeFile(styleFilePath(), QByteArray::number(n), &error))
-        m_dialogs.information(QCoreApplication::translate("Looks", "Cannot save the look in ") + styleFilePath() + QCoreApplication::translate("Looks", ": ")
-                              + error);
+        m_dialogs.information(QCoreApplication::translate("Looks", "Cannot save the look in ") + styleFilePath()
+            + QCoreApplication::translate("Looks", ": ") + error);
 }
 
 void Looks::loadSaved()

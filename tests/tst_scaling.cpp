@@ -190,8 +190,8 @@ void TestScaling::tallParameterWindowScrolls()
 void TestScaling::consoleLabelsFit_data()
 {
     QTest::addColumn<int>("look");
-    QTest::newRow("look 0") << 0;
-    QTest::newRow("look 4") << 4;
+    for (int look = 0; look < 8; ++look)
+        QTest::addRow("look %d", look) << look;
 }
 
 // Every button, box and label of the console shows its whole text.

@@ -1,4 +1,5 @@
 #include "core/Clock.h"
+#include "core/ui/WindowFitting.h"
 #include "shell/ui/DesktopPlatform.h"
 #include "shell/ui/EditorApp.h"
 #include "shell/ui/MainWindow.h"
@@ -135,7 +136,7 @@ int main(int argc, char *argv[])
     if (sim) {
         panel = std::make_unique<PedalFrontPanel>(*sim);
         const QRect mainFrame = editor.mainWindow()->frameGeometry();
-        panel->move(mainFrame.left(), mainFrame.bottom() + 8);
+        WindowFitting::place(panel.get(), QPoint(mainFrame.left(), mainFrame.bottom() + 8), panel->sizeHint());
         panel->show();
     }
     return app.exec();

@@ -382,7 +382,20 @@ void TestFirmware::fullRun()
     QVERIFY(!b.menu("menuFirmwareUpgradeMode")->isChecked());
     QVERIFY(!b.menu("menuStartFirmwareUpgrade")->isVisible());
     QVERIFY(!b.menu("menuStartFirmwareUpgrade")->isEnabled());
-    QVERIFY(b.button("btnRequest")->isEnabled());
+    // The pedal found in its bootloader told nothing of its firmware.
+    QCOMPARE(b.fx.dialogs.confirmations.value(0),
+             QStringLiteral("Write firmware 4 to the pedal? Its current firmware is not known.\r\n"
+                            "Keep the pedal connected until the upgrade is complete."));
+    // The restarting pedal is let go, and linked again (the answer is Yes)
+    // once it has started.
+    QVERIFY(!b.core().transport().isOpen());
+    QVERIFY(!b.button("btnRequest")->isEnabled());
+    QVERIFY(!b.button("btnUpload")->isEnabled());
+    QVERIFY(b.menu("menuScan")->isEnabled());
+    b.fx.run(LinkController::RestartMs);
+    QVERIFY(b.fx.settle());
+    QVERIFY(b.core().transport().isOpen());
+    QVERIFY(!b.menu("menuScan")->isEnabled());
     QVERIFY(b.button("btnUpload")->isEnabled());
     QVERIFY(b.core().session().isListening());
     QCOMPARE(b.core().transport().parity(), FT_PARITY_NONE);

@@ -3,11 +3,14 @@
 
 #include "support/EditorFixture.h"
 
+#include "editor/ui/ParameterWindow.h"
 #include "firmware/ui/FirmwareWindow.h"
 #include "sim/SimulatedBackend.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -19,6 +22,15 @@ const QString Entered = QStringLiteral("Connection to bootloader succeeded. Rele
                                        "Upgrade Firmware menu and click Start Firmware Upgrade.");
 const QString Failed = QStringLiteral("Connection to bootloader failed");
 const QString CompleteText = QStringLiteral("Firmware Upgrade Complete, device will now restart");
+const QString Relink = QStringLiteral("The pedal is restarting with its new firmware. Link to it again?");
+
+QString upgradeQuestion(int from, int to)
+{
+    return QStringLiteral("Replace the pedal's firmware %1 with firmware %2?\r\n"
+                          "Keep the pedal connected until the upgrade is complete.")
+        .arg(from)
+        .arg(to);
+}
 
 QByteArray hex(const char *text)
 {
@@ -57,6 +69,29 @@ struct Bench
         QVERIFY(fx.settle());
     }
 
+    QString status() { return fx.control<QLabel>("lblStatus")->text(); }
+
+    // Linked normally, then into the bootloader by Route A, with the
+    // firmware window open; a clean record of writes and dialogs.
+    void intoBootloader()
+    {
+        scan();
+        upgradeMode();
+        QVERIFY(pedal().inBootloader());
+        menu("menuStartFirmwareUpgrade")->trigger();
+        QVERIFY(fx.app->firmwareWindow()->isVisible());
+        sim->bridge().clearRecording();
+        fx.dialogs.reset();
+    }
+
+    // "Upgrade Firmware" clicked, to the run's end.
+    void clickUpgrade()
+    {
+        fx.app->firmwareWindow()->upgradeButton()->click();
+        QVERIFY(fx.runUntil([this] { return !core().flasher().isRunning(); }));
+        QVERIFY(fx.settle());
+    }
+
     // A normal link, then a clean record of writes and dialogs.
     void linkNormally()
     {
@@ -83,6 +118,10 @@ private slots:
     void bootloaderSilent();
     void retryAfterEvenParity();
     void routeAThenUpgrade();
+    void firmwareGuard_data();
+    void firmwareGuard();
+    void afterFlash_data();
+    void afterFlash();
 };
 
 // With no pedal ever linked the item only toggles the mode (preparing Scan
@@ -246,12 +285,20 @@ void TestFirmwareEntry::routeAThenUpgrade()
     w.upgradeButton()->click();
     QVERIFY(b.fx.runUntil([&] { return !b.core().flasher().isRunning(); }));
     QCOMPARE(b.fx.dialogs.informations, QStringList { CompleteText });
+    QCOMPARE(b.fx.dialogs.confirmations.value(0), upgradeQuestion(3, 4));
     b.fx.run(20);
     QVERIFY(!b.pedal().inBootloader());
     QCOMPARE(b.pedal().firmwareVersion(), 4);
     QVERIFY(!b.menu("menuFirmwareUpgradeMode")->isChecked());
     QVERIFY(!b.menu("menuStartFirmwareUpgrade")->isVisible());
     QVERIFY(!b.menu("menuStartFirmwareUpgrade")->isEnabled());
+    // Unlinked from the restarting pedal, and linked again on Yes once it
+    // has had time to start.
+    QVERIFY(b.fx.dialogs.confirmations.contains(Relink));
+    b.fx.run(LinkController::RestartMs);
+    QVERIFY(b.fx.settle());
+    QVERIFY(b.core().transport().isOpen());
+    QCOMPARE(b.state().firmwareVersion(), quint32(4));
 
     b.fx.dialogs.reset();
     auto identify = b.core().storedEffect().getEffectFromPedal();
@@ -259,6 +306,121 @@ void TestFirmwareEntry::routeAThenUpgrade()
     QCOMPARE(b.state().firmwareVersion(), quint32(4));
     for (const QString &text : b.fx.dialogs.informations)
         QVERIFY2(!text.startsWith(QStringLiteral("A firmware upgrade is required")), qPrintable(text));
+}
+
+// Before a single byte goes to the bootloader, the user agrees to the two
+// versions: the pedal's, when it is known, and the image's; an image older
+// than the pedal's is asked about once more. No leaves the pedal untouched.
+void TestFirmwareEntry::firmwareGuard_data()
+{
+    using A = UserDialogs::Answer;
+    QTest::addColumn<int>("pedalFirmware");
+    QTest::addColumn<QList<UserDialogs::Answer>>("answers");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<bool>("flashed");
+    const QString downgrade = QStringLiteral(
+        "Firmware 4 is older than the pedal's firmware 5. Downgrade the pedal to firmware 4?");
+    QTest::newRow("3 to 4, Yes") << 3 << QList<A> { A::Yes } << QStringList { upgradeQuestion(3, 4) } << true;
+    QTest::newRow("3 to 4, No") << 3 << QList<A> { A::No } << QStringList { upgradeQuestion(3, 4) } << false;
+    QTest::newRow("3 to 4, closed") << 3 << QList<A> { A::Closed } << QStringList { upgradeQuestion(3, 4) }
+                                    << false;
+    QTest::newRow("4 to 4, Yes") << 4 << QList<A> { A::Yes } << QStringList { upgradeQuestion(4, 4) } << true;
+    QTest::newRow("5 to 4, Yes, Yes") << 5 << QList<A> { A::Yes, A::Yes }
+                                      << QStringList { upgradeQuestion(5, 4), downgrade } << true;
+    QTest::newRow("5 to 4, Yes, No") << 5 << QList<A> { A::Yes, A::No }
+                                     << QStringList { upgradeQuestion(5, 4), downgrade } << false;
+    QTest::newRow("5 to 4, No") << 5 << QList<A> { A::No } << QStringList { upgradeQuestion(5, 4) } << false;
+}
+
+void TestFirmwareEntry::firmwareGuard()
+{
+    QFETCH(int, pedalFirmware);
+    QFETCH(QList<UserDialogs::Answer>, answers);
+    QFETCH(QStringList, questions);
+    QFETCH(bool, flashed);
+
+    Bench b(pedalFirmware);
+    b.intoBootloader();
+    FirmwareWindow &w = *b.fx.app->firmwareWindow();
+    QCOMPARE(w.pedalFirmwareLabel()->text(), QStringLiteral("Pedal: firmware %1").arg(pedalFirmware));
+    QCOMPARE(w.imageChoice()->currentText(), QStringLiteral("Firmware_4"));
+
+    b.fx.dialogs.confirmAnswers = answers;
+    b.clickUpgrade();
+    QCOMPARE(b.fx.dialogs.confirmations.mid(0, questions.size()), questions);
+    if (!flashed) {
+        QCOMPARE(b.fx.dialogs.confirmations, questions);
+        QVERIFY(b.sim->writeCalls().isEmpty());
+        QVERIFY(b.fx.dialogs.informations.isEmpty());
+        QVERIFY(b.pedal().inBootloader());
+        QCOMPARE(b.pedal().firmwareVersion(), pedalFirmware);
+        QVERIFY(w.isVisible());
+        QVERIFY(w.upgradeButton()->isEnabled());
+        return;
+    }
+    QCOMPARE(b.fx.dialogs.informations, QStringList { CompleteText });
+    b.fx.run(20);
+    QCOMPARE(b.pedal().firmwareVersion(), 4);
+    QCOMPARE(w.pedalFirmwareLabel()->text(), QStringLiteral("Pedal: firmware 4"));
+}
+
+// After a flash the pedal restarts: the editor lets go of the link at once,
+// says so, closes the old effect's window and offers to link again. Yes
+// links to the restarted pedal once it has started; No leaves it unlinked.
+void TestFirmwareEntry::afterFlash_data()
+{
+    QTest::addColumn<bool>("linkAgain");
+    QTest::newRow("link again") << true;
+    QTest::newRow("stay unlinked") << false;
+}
+
+void TestFirmwareEntry::afterFlash()
+{
+    QFETCH(bool, linkAgain);
+    Bench b(4);
+    b.pedal().setStoredEffect(5, 3);
+    b.intoBootloader();
+    // The window of the effect the pedal held before.
+    QVERIFY(b.core().parameters().isOpen());
+    b.fx.dialogs.confirmAnswers = { UserDialogs::Answer::Yes,
+                                    linkAgain ? UserDialogs::Answer::Yes : UserDialogs::Answer::No };
+    b.clickUpgrade();
+
+    // The run has ended with Go; nothing more went to the pedal, and the
+    // link is let go.
+    QCOMPARE(b.fx.dialogs.informations, QStringList { CompleteText });
+    QCOMPARE(b.sim->writeCalls().constLast().bytes, hex("08"));
+    const qsizetype writesAtEnd = b.sim->writeCalls().size();
+    QVERIFY(!b.core().transport().isOpen());
+    QVERIFY(!b.core().parameters().isOpen());
+    QVERIFY(!b.fx.app->parameterWindow()->isVisible());
+    QVERIFY(!b.fx.control<QLabel>("lblDeviceName")->text().endsWith(QStringLiteral(" linked")));
+    QVERIFY(b.menu("menuScan")->isEnabled());
+    QVERIFY(!b.button("btnRequest")->isEnabled());
+    QVERIFY(!b.button("btnUpload")->isEnabled());
+    QCOMPARE(b.fx.dialogs.confirmations, (QStringList { upgradeQuestion(4, 4), Relink }));
+
+    if (!linkAgain) {
+        QCOMPARE(b.status(), QStringLiteral("Status: unlinked"));
+        b.fx.run(LinkController::RestartMs + 1000);
+        QCOMPARE(b.sim->writeCalls().size(), writesAtEnd);
+        QVERIFY(!b.core().transport().isOpen());
+        return;
+    }
+    QCOMPARE(b.status(), QStringLiteral("Status: pedal restarting"));
+    QVERIFY(b.core().link().isRelinkScheduled());
+    b.fx.run(LinkController::RestartMs - 1);
+    QVERIFY(!b.core().transport().isOpen());
+    b.fx.run(1);
+    QVERIFY(b.fx.settle());
+    QVERIFY(!b.core().link().isRelinkScheduled());
+    QVERIFY(b.core().transport().isOpen());
+    QVERIFY(b.fx.control<QLabel>("lblDeviceName")->text().endsWith(QStringLiteral(" linked")));
+    QCOMPARE(b.status(), QStringLiteral("Status: linked"));
+    // The re-link asked the pedal which effect it holds, at no parity.
+    QCOMPARE(b.sim->writeCalls().at(writesAtEnd).bytes, hex("0600"));
+    QCOMPARE(b.sim->writeCalls().at(writesAtEnd).parity, FT_PARITY_NONE);
+    QCOMPARE(b.state().firmwareVersion(), quint32(4));
 }
 
 QTEST_MAIN(TestFirmwareEntry)

@@ -423,7 +423,7 @@ private slots:
             qPrintable(fx->dialogs.informations.first()));
         QVERIFY(!win().isVisible());
         QVERIFY(!model().isOpen());
-        QVERIFY(win().findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty());
+        QVERIFY(win().content()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty());
         QCOMPARE(model().numParameters(), 3);
         QCOMPARE(model().numPots(), 3);
         for (int i = 0; i < 16; ++i)
@@ -446,7 +446,7 @@ private slots:
         win().close();
         ParameterWindow &w = win();
         QVERIFY(!model().isOpen());
-        QVERIFY(w.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty());
+        QVERIFY(w.content()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty());
         for (int i = 0; i < 16; ++i) {
             QVERIFY(!w.knob(i) && !w.switchControl(i) && !w.button(i) && !w.selector(i));
             QVERIFY(!w.nameLabel(i) && !w.stateLabel(i) && !w.assignSelector(i) && !w.reverseBox(i));
@@ -473,11 +473,13 @@ private slots:
         QVERIFY(show(effectWithHeader(QStringLiteral("3211"))));
         ParameterWindow &w = win();
         model().setControlsEnabled(false);
-        for (QWidget *c : w.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            QVERIFY(!c->isEnabled());
+        const QList<QWidget *> controls = w.content()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        QVERIFY(controls.size() > 20);
+        for (QWidget *c : controls)
+            QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
         model().setControlsEnabled(true);
-        for (QWidget *c : w.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            QVERIFY(c->isEnabled());
+        for (QWidget *c : controls)
+            QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
     }
 
     // --- live messages
@@ -592,6 +594,154 @@ private slots:
         state().setRequestInProgress(false);
         QVERIFY(fx->settle());
         QVERIFY(dev->writes.isEmpty());
+    }
+
+    // --- what a guitarist finds beside the specified controls
+
+    // A click at the centre of a push button or a switch, routed through the
+    // window as a user's click is: the state label that reaches into both
+    // must not take it.
+    void clickAtCentre_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("push button Tap") << 4 << "00800000";
+        QTest::newRow("switch") << 3 << "00800000";
+    }
+
+    void clickAtCentre()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, field);
+        QVERIFY(show(effectWithHeader(QStringLiteral("3211"))));
+        ParameterWindow &w = win();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QWidget *control = w.button(row) ? static_cast<QWidget *>(w.button(row)) : w.switchControl(row);
+        QVERIFY(control);
+        // The label still spans the control's left part, as designed.
+        QVERIFY(w.stateLabel(row)->geometry().intersects(control->geometry()));
+        const QPoint centre = control->mapTo(&w, control->rect().center());
+        QCOMPARE(w.childAt(centre), control);
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, centre);
+        QVERIFY(fx->settle());
+        QCOMPARE(dev->writes, QList<QByteArray> { parameterBytes(row, qPrintable(field)) });
+    }
+
+    // The readout beside each knob follows the knob, whoever moves it: the
+    // pedal's own knob included, which sends nothing back.
+    void knobReadoutFollowsPedal_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<int>("knob");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("readout");
+        QTest::newRow("knob II to full") << bytes("AA000203FF") << 2 << 1023 << "100%";
+        QTest::newRow("knob I to half") << bytes("AA01000200") << 0 << 512 << "50%";
+        QTest::newRow("expression to 102") << bytes("AA0B010066") << 1 << 102 << "10%";
+        QTest::newRow("knob III to zero") << bytes("AA02020000") << 2 << 0 << "0%";
+    }
+
+    void knobReadoutFollowsPedal()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(int, knob);
+        QFETCH(int, position);
+        QFETCH(QString, readout);
+        QVERIFY(show(effectWithHeader(QStringLiteral("3000"))));
+        ParameterWindow &w = win();
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(w.valueLabel(i)->text(), QStringLiteral("0%"));
+            QCOMPARE(w.valueLabel(i)->geometry(), QRect(120, 10 + 25 * i, 38, 20));
+        }
+        // Moved from the window first, so that every row starts away from
+        // the pedal's value.
+        w.knob(knob)->setValue(position == 0 ? 700 : 0);
+        QVERIFY(fx->settle());
+        dev->writes.clear();
+
+        core().session().setListening(true);
+        dev->queue(message);
+        QVERIFY(fx->runUntil([this] { return dev->chunks.isEmpty(); }, 1000));
+        QVERIFY(fx->settle());
+        QCOMPARE(w.knob(knob)->value(), position);
+        QCOMPARE(w.valueLabel(knob)->text(), readout);
+        QVERIFY(w.knob(knob)->toolTip().contains(QStringLiteral("%1 of 1023").arg(position)));
+        QVERIFY(dev->writes.isEmpty());
+    }
+
+    // Page Up and Page Down move a knob a tenth of its range; each step goes
+    // out as the same parameter message as any other move.
+    void knobPageSteps()
+    {
+        QVERIFY(show(effectWithHeader(QStringLiteral("3000"))));
+        QSlider *knob = win().knob(0);
+        knob->setFocus();
+        QTest::keyClick(knob, Qt::Key_PageUp);
+        QCOMPARE(knob->value(), 102);
+        QTest::keyClick(knob, Qt::Key_PageUp);
+        QCOMPARE(knob->value(), 204);
+        QCOMPARE(win().valueLabel(0)->text(), QStringLiteral("20%"));
+        QTest::keyClick(knob, Qt::Key_PageDown);
+        QCOMPARE(knob->value(), 102);
+        QTest::keyClick(knob, Qt::Key_Right);
+        QCOMPARE(knob->value(), 103);
+        QVERIFY(fx->settle());
+        // 102 x 8192 = 000CC000, 204 x 8192 = 00198000, 103 x 8192 = 000CE000
+        QCOMPARE(dev->writes, (QList<QByteArray> { bytes("010164000CC000"), bytes("01016400198000"),
+                                                   bytes("010164000CC000"), bytes("010164000CE000") }));
+    }
+
+    // The two columns on the right say what they are for: a header below
+    // the rows (the rows keep their places) and a tooltip on every box.
+    void columnHeadersAndTooltips()
+    {
+        QVERIFY(show(effectWithHeader(QStringLiteral("6214"))));
+        ParameterWindow &w = win();
+        const int n = model().numParameters() + model().numReadbacks();
+        QCOMPARE(w.assignHeader()->text(), QStringLiteral("Assign"));
+        QCOMPARE(w.assignHeader()->geometry(), QRect(300, 10 + 25 * (n + 2), 70, 20));
+        QCOMPARE(w.reverseHeader()->text(), QStringLiteral("Rev."));
+        QVERIFY(w.reverseHeader()->geometry().contains(QPoint(390, 20 + 25 * (n + 2))));
+        QVERIFY(w.assignHeader()->toolTip().contains(QStringLiteral("Assign")));
+        QVERIFY(w.reverseHeader()->toolTip().startsWith(QStringLiteral("Reverse")));
+        for (int i = 0; i < model().numParameters(); ++i) {
+            QVERIFY(w.assignSelector(i)->toolTip().contains(QStringLiteral("EXP expression pedal")));
+            QCOMPARE(w.reverseBox(i)->toolTip(),
+                     QStringLiteral("Toggle the Reverse function for the current parameter"));
+        }
+        // The additions lie inside the window and on no specified control.
+        const QSize window = w.designSize();
+        const QList<QWidget *> added { w.assignHeader(), w.reverseHeader(), w.previewHint(), w.valueLabel(0) };
+        for (QWidget *a : added) {
+            QVERIFY2(QRect(QPoint(0, 0), window).contains(a->geometry()), qPrintable(a->objectName()));
+            for (QWidget *c : w.content()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (c == a || c->objectName().startsWith(QLatin1String("lblParameter")))
+                    continue;
+                QVERIFY2(!a->geometry().intersects(c->geometry()),
+                         qPrintable(a->objectName() + QStringLiteral(" lies on ") + c->objectName()));
+            }
+        }
+    }
+
+    // A window that only previews an effect the pedal does not hold says how
+    // to edit it; the stored effect's window does not, nor does a preview
+    // once its controls work.
+    void previewHint()
+    {
+        const QString effect = effectWithHeader(QStringLiteral("3211"));
+        QVERIFY(show(effect, false));
+        ParameterWindow &w = win();
+        QVERIFY(model().isPreview());
+        QVERIFY(w.previewHint()->isVisible());
+        QCOMPARE(w.previewHint()->text(), QStringLiteral("Upload this effect to edit it on the pedal"));
+        QVERIFY(!w.knob(0)->isEnabled());
+        model().setControlsEnabled(true);
+        QVERIFY(!w.previewHint()->isVisible());
+
+        w.close();
+        QVERIFY(show(effect, true));
+        QVERIFY(!model().isPreview());
+        QVERIFY(!win().previewHint()->isVisible());
     }
 
     void nothingSentDuringRequest()

@@ -160,6 +160,8 @@ private slots:
     void refusedFilesKeepTheImage();
     void cancelledDialogDoesNothing();
     void uploadSendsTheMergedImage();
+    void summaryOfA441kHzStereoFile();
+    void dialogRemembersTheFolder();
 };
 
 void TestImpulseResponse::mergesIntoBasicIrLoader_data()
@@ -195,11 +197,19 @@ void TestImpulseResponse::mergesIntoBasicIrLoader()
         QCOMPARE(merged.mid(460, 24), QStringLiteral("00123456FF800000007FFFFF"));
     QCOMPARE(rig.ir().effectName(), QStringLiteral("Basic IR Loader"));
 
+    // The summary as it always was, then what the file holds and what of
+    // it the effect uses.
+    const QString details = channels == 1
+        ? QStringLiteral("Channels: 1\r\nLength: 1000 samples (20.8 ms)\r\nUsed: the first 912 samples (19.0 ms)")
+        : QStringLiteral("Channels: %1\r\nLength: 1000 samples per channel (20.8 ms)\r\n"
+                         "Used: the first 912 samples (19.0 ms), from channel 1 only")
+              .arg(channels);
     QCOMPARE(rig.fixture.dialogs.informations,
         QStringList { QStringLiteral("Selected file data:\r\nName: ir.wav\r\nSize: %1\r\nSample rate: 48000\r\n"
-                                     "Bits per sample: %2")
-                          .arg(wav.size())
-                          .arg(bits) });
+                                     "Bits per sample: %2\r\n")
+                              .arg(wav.size())
+                              .arg(bits)
+                          + details });
     QCOMPARE(rig.fixture.dialogs.fileDialogTitles.size(), 1);
 
     const QStringList log = rig.fixture.log().lines();
@@ -335,6 +345,53 @@ void TestImpulseResponse::uploadSendsTheMergedImage()
     const QByteArray image = QByteArray::fromHex(merged.toLatin1());
     QVERIFY(!rig.device->writes.isEmpty());
     QCOMPARE(rig.device->writes.last().toHex().toUpper(), image.toHex().toUpper());
+}
+
+// A 10-second stereo file at 44.1 kHz: the summary says how long it is,
+// that only the first 912 samples of its first channel are used, and that
+// its rate is not the pedal's.
+void TestImpulseResponse::summaryOfA441kHzStereoFile()
+{
+    IrRig rig;
+    rig.select(QStringLiteral("Basic IR Loader"));
+    const QByteArray wav = makeWav({ 24, 2, 441000, 44100 });
+    rig.load(rig.writeWav(wav, QStringLiteral("room-44k.wav")));
+
+    QCOMPARE(rig.fixture.dialogs.informations,
+             QStringList { QStringLiteral("Selected file data:\r\nName: room-44k.wav\r\nSize: %1\r\n"
+                                          "Sample rate: 44100\r\nBits per sample: 24\r\nChannels: 2\r\n"
+                                          "Length: 441000 samples per channel (10.00 s)\r\n"
+                                          "Used: the first 912 samples (20.7 ms), from channel 1 only\r\n"
+                                          "Warning: 44100 Hz is not the pedal's 48000 Hz; the impulse response "
+                                          "will not sound as recorded. Convert the file to 48 kHz.")
+                               .arg(wav.size()) });
+    // The samples are those of the first channel, as for any other file.
+    QCOMPARE(rig.ir().image().mid(460, 7296), expectedWords(912));
+}
+
+// The open dialog starts where the last WAV file was chosen, in this run and
+// the next; a folder that has gone since gives the documents folder again.
+void TestImpulseResponse::dialogRemembersTheFolder()
+{
+    IrRig rig;
+    rig.select(QStringLiteral("Basic IR Loader"));
+    const QString documents = rig.fixture.platform.documentsFolder();
+    QDir(rig.fixture.dir.path()).mkpath(QStringLiteral("irs/cabinets"));
+    const QString folder = QDir(rig.fixture.dir.path()).filePath(QStringLiteral("irs/cabinets"));
+    rig.load(rig.writeWav(makeWav({}), QStringLiteral("irs/cabinets/v30.wav")));
+    rig.load(QString());
+    QCOMPARE(rig.fixture.dialogs.fileDialogFolders, (QStringList { documents, folder }));
+
+    // The next run, with the same settings folder.
+    CoreFixture next;
+    next.platform.documents = documents;
+    next.start();
+    next.core().impulseResponses().loadImpulseResponse();
+    QCOMPARE(next.dialogs.fileDialogFolders, QStringList { folder });
+
+    QVERIFY(QDir(folder).removeRecursively());
+    rig.load(QString());
+    QCOMPARE(rig.fixture.dialogs.fileDialogFolders.last(), documents);
 }
 
 QTEST_MAIN(TestImpulseResponse)

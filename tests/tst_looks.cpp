@@ -2,6 +2,8 @@
 // windows and the slide switches.
 #include "support/EditorFixture.h"
 
+#include "shell/ui/Mnemonics.h"
+
 #include "core/ui/ToggleSwitch.h"
 #include "shell/ui/DebugConsole.h"
 #include "shell/ui/MainWindow.h"
@@ -80,8 +82,11 @@ void TestLooks::lookMenu()
     EditorFixture fx;
     fx.start();
     QStringList texts;
-    for (QAction *a : fx.control<QMenu>("menuLook")->actions())
-        texts << a->text();
+    // The captions as shown; each digit is also the item's Alt key.
+    for (QAction *a : fx.control<QMenu>("menuLook")->actions()) {
+        texts << Mnemonics::shownText(a->text());
+        QCOMPARE(a->text(), QLatin1Char('&') + texts.last());
+    }
     QCOMPARE(texts, (QStringList { "0", "1", "2", "3", "4", "5", "6" }));
     for (int i = 0; i < 7; ++i)
         QVERIFY(fx.action(qPrintable(QStringLiteral("lookMenuItem%1").arg(i))));

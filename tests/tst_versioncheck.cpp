@@ -2,6 +2,7 @@
 // update-message preference, the New Version window and the updater launch.
 #include "support/EditorFixture.h"
 
+#include "shell/ui/Mnemonics.h"
 #include "updates/VersionRequest.h"
 #include "updates/ui/NewVersionDialog.h"
 
@@ -268,7 +269,9 @@ void TestVersionCheck::startupCheckItem()
         EditorFixture fx({}, site(canned.base(), true));
         fx.start();
         QAction *item = fx.action("menuCheckAtStart");
-        QCOMPARE(item->text(), QStringLiteral("Check for New Version at Start"));
+        // The caption as shown, its Alt key marked.
+        QCOMPARE(item->text(), QStringLiteral("Check &for New Version at Start"));
+        QCOMPARE(Mnemonics::shownText(item->text()), QStringLiteral("Check for New Version at Start"));
         QVERIFY(item->isChecked());
         QVERIFY(fx.core().versionCheck().isCheckScheduled());
         item->trigger();

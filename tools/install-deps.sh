@@ -11,6 +11,7 @@ set -euo pipefail
 editor=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-webengine-dev qcoro-qt6-dev libgl-dev
+    qt6-l10n-tools
     fonts-liberation
 )
 testing=(

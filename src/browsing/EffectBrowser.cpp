@@ -14,7 +14,7 @@ namespace {
 
 constexpr int ImpulseResponseCategory = 5;
 
-const QString ImpulseResponseHelp = QStringLiteral("How to load an impulse response:\r\n"
+const char *const ImpulseResponseHelp = QT_TRANSLATE_NOOP("EffectBrowser", "How to load an impulse response:\r\n"
                                                    "1) Select an IR load algorithm in Impulse Response category\r\n"
                                                    "2) Go to File and click Load IR, choose the desired WAV file\r\n"
                                                    "3) Click UPLOAD SELECTED EFFECT button\r\n"
@@ -80,7 +80,7 @@ void EffectBrowser::clickCategory(int category)
     fillEffectList();
     m_session.state().setCurrentCategory(m_categories.at(category));
     if (category == ImpulseResponseCategory)
-        m_dialogs.information(ImpulseResponseHelp);
+        m_dialogs.information(tr(ImpulseResponseHelp));
     else
         m_actions.enable(EditorActions::GetStoredEffect);
 }
@@ -146,7 +146,7 @@ void EffectBrowser::clickEffect(int row)
     if (s.bankMode() && !m_rows.at(row).enabled) {
         if (m_parameters.isOpen())
             m_parameters.close();
-        m_dialogs.information(QStringLiteral("This effect is not available in Bank Mode"));
+        m_dialogs.information(tr("This effect is not available in Bank Mode"));
         m_actions.disable(EditorActions::Upload);
         m_actions.disable(EditorActions::StoreSettings);
         return;

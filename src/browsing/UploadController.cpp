@@ -42,7 +42,7 @@ UploadController::UploadController(PedalSession &session, Catalogue &catalogue, 
         if (!m_watchdog.isActive())
             return;
         m_watchdog.stop();
-        m_status.setText(QStringLiteral("Status: upload not confirmed"));
+        m_status.setText(tr("Status: upload not confirmed"));
         m_lastConfirmed = false;
         emit finished(false);
     });
@@ -58,7 +58,7 @@ QCoro::Task<> UploadController::upload()
     const RunState &s = m_session.state();
     // FX Bank mode clears the selection but leaves the button enabled.
     if (s.selectedEffectName().isEmpty()) {
-        m_dialogs.information(QStringLiteral("No effect is selected. Choose an effect in the list, then upload it."));
+        m_dialogs.information(tr("No effect is selected. Choose an effect in the list, then upload it."));
         co_return;
     }
 
@@ -68,7 +68,7 @@ QCoro::Task<> UploadController::upload()
     // Nothing the pedal sends is read while the image goes out.
     m_session.setListening(false);
     exchange.purgeReceive();
-    if (m_dialogs.confirm(QStringLiteral("Upload the selected effect?")) != UserDialogs::Answer::Yes) {
+    if (m_dialogs.confirm(tr("Upload the selected effect?")) != UserDialogs::Answer::Yes) {
         m_session.setListening(true);
         co_return;
     }
@@ -106,6 +106,7 @@ QCoro::Task<bool> UploadController::send(Exchange &exchange, QString effectName,
     }
 
     exchange.writeCommand(PedalCommands::bypass(true));
+    m_settings.showBypass(true);
     const WaitStatus settled = co_await exchange.pause(BypassSettleMs);
     if (isAbort(settled))
         co_return false;
@@ -117,7 +118,7 @@ QCoro::Task<bool> UploadController::send(Exchange &exchange, QString effectName,
     m_log.printLine(QStringLiteral("num of bytes: ") + QString::number(upload->bytes.size()));
     exchange.writeCommand(*upload);
     m_log.printLine(QStringLiteral("write to device"));
-    m_status.setText(QStringLiteral("Uploading..."));
+    m_status.setText(tr("Uploading..."));
     m_lastConfirmed = false;
     m_watchdog.start();
     m_session.setListening(true);
@@ -150,8 +151,8 @@ std::optional<QByteArray> UploadController::imageToUpload(const QString &effectN
         const QString merged = m_impulseResponses.imageFor(effectName);
         m_log.printLine(QStringLiteral("file content size: ") + QString::number(merged.size() / 2));
         if (merged.isEmpty()) {
-            m_dialogs.information(QStringLiteral("No impulse response is loaded for ") + effectName
-                                  + QStringLiteral(". Choose a WAV file with File, Load IR, then upload again."));
+            m_dialogs.information(tr("No impulse response is loaded for ") + effectName
+                                  + tr(". Choose a WAV file with File, Load IR, then upload again."));
             return std::nullopt;
         }
         image = merged;
@@ -161,8 +162,8 @@ std::optional<QByteArray> UploadController::imageToUpload(const QString &effectN
         // The catalogue reports a failed load itself; the lines it keeps then
         // belong to something else and must not be sent.
         if (!m_catalogue.read_file_from_stream(resourceName)) {
-            m_dialogs.information(QStringLiteral("The image of ") + effectName
-                                  + QStringLiteral(" could not be loaded. Nothing was uploaded."));
+            m_dialogs.information(tr("The image of ") + effectName
+                                  + tr(" could not be loaded. Nothing was uploaded."));
             return std::nullopt;
         }
         image = m_catalogue.resourceLines.value(0);
@@ -172,20 +173,20 @@ std::optional<QByteArray> UploadController::imageToUpload(const QString &effectN
     // receives and runs it.
     const int size = int(image.size() / 2);
     if (image.isEmpty() || !HexText::isComplete(image) || size > 65536) {
-        m_dialogs.information(QStringLiteral("The image of ") + effectName
-                              + QStringLiteral(" is damaged. Nothing was uploaded."));
+        m_dialogs.information(tr("The image of ") + effectName
+                              + tr(" is damaged. Nothing was uploaded."));
         return std::nullopt;
     }
 
     if (s.bankMode()) {
         if (m_settings.bank() < 0) {
-            m_dialogs.information(QStringLiteral("Choose an FX bank before uploading."));
+            m_dialogs.information(tr("Choose an FX bank before uploading."));
             return std::nullopt;
         }
         // A bank keeps at most 5440 bytes; the effect list refuses larger
         // effects, but an identified effect can be selected without it.
         if (Catalogue::exceedsBankLimit(size)) {
-            m_dialogs.information(QStringLiteral("This effect is not available in Bank Mode"));
+            m_dialogs.information(tr("This effect is not available in Bank Mode"));
             return std::nullopt;
         }
         bank = m_settings.bank();
@@ -196,7 +197,7 @@ std::optional<QByteArray> UploadController::imageToUpload(const QString &effectN
 
 void UploadController::confirmed()
 {
-    m_status.setText(QStringLiteral("Upload complete"));
+    m_status.setText(tr("Upload complete"));
     m_watchdog.stop();
     m_lastConfirmed = true;
     emit finished(true);
@@ -206,9 +207,9 @@ void UploadController::notConfirmed()
 {
     // Without the pedal's confirmation the status would read "Uploading..."
     // for good.
-    m_status.setText(QStringLiteral("Status: upload not confirmed"));
+    m_status.setText(tr("Status: upload not confirmed"));
     m_lastConfirmed = false;
     emit finished(false);
     m_dialogs.information(
-        QStringLiteral("The pedal did not confirm the upload. Check the connection, then upload the effect again."));
+        tr("The pedal did not confirm the upload. Check the connection, then upload the effect again."));
 }

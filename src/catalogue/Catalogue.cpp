@@ -4,6 +4,8 @@
 #include "core/DiagnosticLog.h"
 #include "core/UserDialogs.h"
 
+#include <QCoreApplication>
+
 Catalogue::Catalogue(DiagnosticLog &log, UserDialogs &dialogs)
     : m_log(log)
     , m_dialogs(dialogs)
@@ -15,7 +17,7 @@ std::optional<QStringList> Catalogue::loadLines(const QString &resource_name)
     QString reason;
     const std::optional<QByteArray> data = ResourceStore::load(resource_name, &reason);
     if (!data) {
-        m_dialogs.information(QStringLiteral("Error loading resource: ") + reason);
+        m_dialogs.information(QCoreApplication::translate("Catalogue", "Error loading resource: ") + reason);
         return std::nullopt;
     }
     return splitResourceLines(*data);
@@ -61,10 +63,14 @@ std::optional<QString> Catalogue::effectNameForNumber(int n)
 
 QStringList Catalogue::categoryNames()
 {
-    return {QStringLiteral("Gain"),    QStringLiteral("Modulation"),
-            QStringLiteral("Synthesis"), QStringLiteral("Filter"),
-            QStringLiteral("Dynamic"), QStringLiteral("Impulse Response"),
-            QStringLiteral("Other")};
+    // The names the catalogue's lists go by; the window shows them translated.
+    return {QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Gain")),
+            QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Modulation")),
+            QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Synthesis")),
+            QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Filter")),
+            QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Dynamic")),
+            QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Impulse Response")),
+            QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Other"))};
 }
 
 QString Catalogue::categoryResourceName(int category)

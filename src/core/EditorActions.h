@@ -28,6 +28,7 @@ public:
         Mode,              // Settings > "Mode"
         LiveSwitch,
         LiveGroup,         // the Live label; the switch inside follows it
+        Bypass,            // the bypass switch (while a pedal is linked)
         BankGroup,         // "FX Bank" with its three radio buttons
         EffectInfo,        // "?"
         Scan,              // Connection > "Scan and Link"

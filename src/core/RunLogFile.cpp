@@ -2,9 +2,13 @@
 
 #include "DiagnosticLog.h"
 
+#include "files/BoundedFile.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
 
 RunLogFile::RunLogFile(DiagnosticLog &log, QObject *parent) : QObject(parent), m_log(log) {}
 
@@ -57,4 +61,33 @@ void RunLogFile::flush()
     m_flushPending = false;
     if (m_file.isOpen())
         m_file.flush();
+}
+
+QString RunLogFile::saveCopy(const QString &path)
+{
+    if (!m_file.isOpen())
+        return m_error.isEmpty() ? QStringLiteral("this run has no log file") : m_error;
+    flush();
+    if (QFileInfo(path).absoluteFilePath() == QFileInfo(m_file.fileName()).absoluteFilePath())
+        return {};
+    // Read back through a second handle, a block at a time, up to what was
+    // written when the user asked: the run's own file stays open for the
+    // lines still to come.
+    BoundedFile::Stream source = BoundedFile::open(m_file.fileName(), MaxSavedBytes);
+    if (!source.ok())
+        return source.error;
+    QSaveFile target(path);
+    if (!target.open(QIODevice::WriteOnly))
+        return target.errorString();
+    for (qint64 left = source.size; left > 0;) {
+        const QByteArray block = source.file->read(qMin<qint64>(left, 1 << 20));
+        if (block.isEmpty())
+            return source.file->errorString();
+        if (target.write(block) != block.size())
+            return target.errorString();
+        left -= block.size();
+    }
+    if (!target.commit())
+        return target.errorString();
+    return {};
 }

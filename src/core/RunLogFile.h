@@ -14,6 +14,8 @@ class RunLogFile : public QObject
     Q_OBJECT
 public:
     static constexpr int DefaultKeptRuns = 10;
+    // Far more than a run logs, even with every EEPROM read many times over.
+    static constexpr qint64 MaxSavedBytes = qint64(4) * 1024 * 1024 * 1024;
 
     RunLogFile(DiagnosticLog &log, QObject *parent = nullptr);
     ~RunLogFile() override;
@@ -28,6 +30,9 @@ public:
     // Hands what is buffered to the system now (it is otherwise done once
     // per turn of the event loop).
     void flush();
+    // Writes everything logged so far into `path`, replacing that file; the
+    // reason when it cannot (an empty text when it was written).
+    QString saveCopy(const QString &path);
 
 private:
     void write(const QString &text);

@@ -5,6 +5,7 @@
 
 #include "files/BoundedFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
 
@@ -36,9 +37,11 @@ QString SettingsFolder::filePath(const QString &name) const
 void SettingsFolder::create(UserDialogs &dialogs)
 {
     if (!QDir().mkpath(makerFolder()))
-        dialogs.information(QStringLiteral("Error creating folder: ") + QStringLiteral("cannot create ") + makerFolder());
+        dialogs.information(QCoreApplication::translate("SettingsFolder", "Error creating folder: ")
+                            + QCoreApplication::translate("SettingsFolder", "cannot create ") + makerFolder());
     if (!QDir().mkpath(productFolder()))
-        dialogs.information(QStringLiteral("Error creating subfolder: ") + QStringLiteral("cannot create ")
+        dialogs.information(QCoreApplication::translate("SettingsFolder", "Error creating subfolder: ")
+                            + QCoreApplication::translate("SettingsFolder", "cannot create ")
                             + productFolder());
 }
 

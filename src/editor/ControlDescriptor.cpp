@@ -1,5 +1,7 @@
 #include "editor/ControlDescriptor.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 ControlDescriptor::ParseResult failure(const QString &error)
@@ -84,24 +86,24 @@ ControlDescriptor::ParseResult ControlDescriptor::parse(const QString &text)
 {
     const QStringList lines = splitLines(text);
     if (lines.isEmpty())
-        return failure(QStringLiteral("The control descriptor is empty"));
+        return failure(QCoreApplication::translate("ControlDescriptor", "The control descriptor is empty"));
 
     ControlDescriptor d;
     d.header = lines.first();
     if (d.header.size() != 3 && d.header.size() != 4) {
-        return failure(
-            QStringLiteral("The control descriptor's header \"%1\" is %2 long; it must be "
-                           "3 or 4 characters")
-                .arg(d.header, plural(int(d.header.size()), "character", "characters")));
+        return failure(QCoreApplication::translate("ControlDescriptor",
+            "The control descriptor's header \"%1\" is %2 long; it must be "
+            "3 or 4 characters")
+                           .arg(d.header, plural(int(d.header.size()), "character", "characters")));
     }
     int counts[4] = {0, 0, 0, 0};
     for (int i = 0; i < d.header.size(); ++i) {
         counts[i] = hexDigitValue(d.header.at(i));
         if (counts[i] < 0) {
-            return failure(
-                QStringLiteral("The control descriptor's header \"%1\" holds \"%2\", which "
-                               "is not a hexadecimal digit 0-9 or A-F")
-                    .arg(d.header, QString(d.header.at(i))));
+            return failure(QCoreApplication::translate("ControlDescriptor",
+                "The control descriptor's header \"%1\" holds \"%2\", which "
+                "is not a hexadecimal digit 0-9 or A-F")
+                               .arg(d.header, QString(d.header.at(i))));
         }
     }
     d.hasReadbackCount = d.header.size() == 4;
@@ -112,29 +114,30 @@ ControlDescriptor::ParseResult ControlDescriptor::parse(const QString &text)
     d.numParameters = d.numPots + d.numSwitches + d.numMultiSwitches;
 
     if (d.numPots == 0)
-        return failure(
-            QStringLiteral("The control descriptor declares no knob; at least one is needed"));
+        return failure(QCoreApplication::translate(
+            "ControlDescriptor", "The control descriptor declares no knob; at least one is needed"));
     if (d.numParameters > MaxControls) {
-        return failure(QStringLiteral("The control descriptor declares %1 controls; at most %2 are "
-                                      "supported")
+        return failure(QCoreApplication::translate("ControlDescriptor",
+            "The control descriptor declares %1 controls; at most %2 are "
+            "supported")
                            .arg(d.numParameters)
                            .arg(MaxControls));
     }
     if (d.numReadbacks > MaxReadbacks) {
-        return failure(
-            QStringLiteral("The control descriptor declares %1 readbacks; at most %2 are "
-                           "supported")
-                .arg(d.numReadbacks)
-                .arg(MaxReadbacks));
+        return failure(QCoreApplication::translate("ControlDescriptor",
+            "The control descriptor declares %1 readbacks; at most %2 are "
+            "supported")
+                           .arg(d.numReadbacks)
+                           .arg(MaxReadbacks));
     }
     const int needed = d.numParameters + d.numReadbacks;
     const int available = int(lines.size()) - 1;
     if (available < needed) {
-        return failure(QStringLiteral("The control descriptor declares %1 and %2 but has only %3 "
-                                      "after its header")
+        return failure(QCoreApplication::translate("ControlDescriptor",
+            "The control descriptor declares %1 and %2 but has only %3 "
+            "after its header")
                            .arg(plural(d.numParameters, "control", "controls"),
-                                plural(d.numReadbacks, "readback", "readbacks"),
-                                plural(available, "line", "lines")));
+                               plural(d.numReadbacks, "readback", "readbacks"), plural(available, "line", "lines")));
     }
 
     d.parameterLine = lines.mid(1, d.numParameters);
@@ -149,19 +152,19 @@ ControlDescriptor::ParseResult ControlDescriptor::parse(const QString &text)
         QStringList positions;
         if (i >= d.numPots + d.numSwitches) {
             if (!line.contains(u';')) {
-                return failure(
-                    QStringLiteral("Line %1 of the control descriptor: the selector \"%2\" "
-                                   "has no position (no \";\")")
-                        .arg(QString::number(i + 2), line));
+                return failure(QCoreApplication::translate("ControlDescriptor",
+                    "Line %1 of the control descriptor: the selector \"%2\" "
+                    "has no position (no \";\")")
+                                   .arg(QString::number(i + 2), line));
             }
             SelectorTexts selector = splitSelectorLine(line);
             if (selector.positions.size() > MaxSelectorPositions) {
                 return failure(
-                    QStringLiteral("Line %1 of the control descriptor: the selector \"%2\" "
-                                   "has %3 positions; at most %4 are supported")
-                        .arg(QString::number(i + 2), selector.name,
-                             QString::number(selector.positions.size()),
-                             QString::number(MaxSelectorPositions)));
+                    QCoreApplication::translate("ControlDescriptor",
+                        "Line %1 of the control descriptor: the selector \"%2\" "
+                        "has %3 positions; at most %4 are supported")
+                        .arg(QString::number(i + 2), selector.name, QString::number(selector.positions.size()),
+                            QString::number(MaxSelectorPositions)));
             }
             name = selector.name;
             positions = selector.positions;

@@ -4,6 +4,7 @@
 #include "catalogue/ResourceStore.h"
 #include "core/DiagnosticLog.h"
 #include "core/EditorActions.h"
+#include "core/StatusLine.h"
 #include "core/UserDialogs.h"
 #include "editor/ControlDescriptor.h"
 #include "protocol/HexText.h"
@@ -46,8 +47,14 @@ QString hex2(int code)
 } // namespace
 
 ParameterModel::ParameterModel(PedalSession &session, Catalogue &catalogue, DiagnosticLog &log,
-                               UserDialogs &dialogs, EditorActions &actions, QObject *parent)
-    : QObject(parent), m_session(session), m_catalogue(catalogue), m_log(log), m_dialogs(dialogs), m_actions(actions)
+                               UserDialogs &dialogs, EditorActions &actions, StatusLine &status, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_catalogue(catalogue)
+    , m_log(log)
+    , m_dialogs(dialogs)
+    , m_actions(actions)
+    , m_status(status)
 {
 }
 
@@ -167,6 +174,7 @@ void ParameterModel::close()
         m_open = false;
         emit closed();
     }
+    setPreview(false);
     destroyRows();
     m_actions.disable(EditorActions::Request);
     m_actions.disable(EditorActions::Assign);
@@ -188,7 +196,7 @@ bool ParameterModel::build(const QString &effectName)
     const QString resourceName = format_resource_name(effectName);
     auto refuse = [&](const QString &reason) {
         const QString text
-            = QStringLiteral("The parameters of the effect \"%1\" cannot be shown: %2.").arg(effectName, reason);
+            = tr("The parameters of the effect \"%1\" cannot be shown: %2.").arg(effectName, reason);
         m_log.printLine(text);
         m_dialogs.information(text);
         return false;
@@ -214,7 +222,7 @@ bool ParameterModel::build(const QString &effectName)
     m_log.printLine(QStringLiteral("file content size: ") + QString::number(image.size() / 2));
     const QString addresses = image.mid(AddressesStart, 16 * AddressDigits);
     if (addresses.size() < 16 * AddressDigits || !HexText::isComplete(addresses))
-        return refuse(QStringLiteral("its image holds no complete table of parameter addresses"));
+        return refuse(tr("its image holds no complete table of parameter addresses"));
 
     destroyRows();
     for (int i = 0; i < 16; ++i) {
@@ -263,7 +271,8 @@ bool ParameterModel::build(const QString &effectName)
     m_bypassEnabled = editable;
     m_presetEnabled = editable;
     m_labelsEnabled = true;
-    m_presetLabel = m_session.state().bankMode() ? QStringLiteral("Bank Select") : QStringLiteral("Preset Change");
+    setPreview(!editable);
+    m_presetLabel = m_session.state().bankMode() ? tr("Bank Select") : tr("Preset Change");
     applyBankModeRestriction();
 
     for (int r = 0; r < m_numReadbacks; ++r)
@@ -441,6 +450,17 @@ void ParameterModel::setControlsEnabled(bool enabled)
     }
     m_bypassEnabled = m_presetEnabled = m_labelsEnabled = enabled;
     emit footerChanged();
+    // Once its controls work, the window edits what the pedal plays.
+    if (enabled)
+        setPreview(false);
+}
+
+void ParameterModel::setPreview(bool preview)
+{
+    if (m_preview == preview)
+        return;
+    m_preview = preview;
+    emit previewChanged(preview);
 }
 
 void ParameterModel::enableReverseBoxes()
@@ -726,8 +746,10 @@ QCoro::Task<> ParameterModel::assign()
     codes.preset = quint8(m_presetAssignment);
     const PedalCommand message = PedalCommands::assignment(codes);
     m_log.printLine(message.text());
-    if (m_dialogs.confirm(QStringLiteral("Assign parameters?")) != UserDialogs::Answer::Yes)
+    if (m_dialogs.confirm(tr("Assign parameters?")) != UserDialogs::Answer::Yes) {
+        m_status.setText(tr("Status: assign cancelled"));
         co_return;
+    }
     // The line stays taken for a moment after the message, which also keeps
     // a double click from sending it twice.
     Exchange exchange = co_await m_session.begin();
@@ -740,8 +762,13 @@ QCoro::Task<> ParameterModel::assign()
         sent.leds.at(size_t(r)) = codes.leds[r];
     sent.bypass = codes.bypass;
     sent.preset = codes.preset;
+    // Sent in any case; without a device the transport says why it failed.
+    const bool linked = m_session.transport().isOpen();
     writeAssignments(exchange, message, sent);
-    co_await exchange.pause(message.pauseAfterMs);
+    const WaitStatus paused = co_await exchange.pause(message.pauseAfterMs);
+    if (isAbort(paused))
+        co_return;
+    m_status.setText(linked ? tr("Status: assignments sent") : tr("Status: assign failed: no link"));
 }
 
 void ParameterModel::writeAssignments(Exchange &exchange, const PedalCommand &message, const AssignmentCodes &codes)

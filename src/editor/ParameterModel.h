@@ -15,6 +15,7 @@ class DiagnosticLog;
 class EditorActions;
 class Exchange;
 class PedalSession;
+class StatusLine;
 class UserDialogs;
 struct ControlDescriptor;
 struct PedalCommand;
@@ -96,7 +97,7 @@ public:
     };
 
     ParameterModel(PedalSession &session, Catalogue &catalogue, DiagnosticLog &log, UserDialogs &dialogs,
-                   EditorActions &actions, QObject *parent = nullptr);
+                   EditorActions &actions, StatusLine &status, QObject *parent = nullptr);
     ~ParameterModel() override;
 
     // --- the window's life
@@ -128,6 +129,9 @@ public:
     bool isPresetEnabled() const { return m_presetEnabled; }
     // The labels, the separator and the footer rows' labels.
     bool areLabelsEnabled() const { return m_labelsEnabled; }
+    // The window only previews an effect the pedal does not hold: its
+    // controls stay disabled until the effect is uploaded and read back.
+    bool isPreview() const { return m_preview; }
 
     // --- changes, from the user or from code
     void setKnob(int i, int position);
@@ -216,6 +220,7 @@ signals:
     void parameterSent(int index, quint32 value);
     void reverseSent(int index, bool on);
     void assignmentsSent(const ParameterModel::AssignmentCodes &codes);
+    void previewChanged(bool preview);
 
 private:
     bool build(const QString &effectName);
@@ -229,6 +234,7 @@ private:
     void assignmentChanged(int i);
     void bypassPresetChanged(bool preset);
     void post(const PedalCommand &command, const QString &logLine, bool scroll);
+    void setPreview(bool preview);
     bool isKnob(int i) const;
     int selectorPosition(int i, int value) const;
     template <typename T>
@@ -243,6 +249,7 @@ private:
     DiagnosticLog &m_log;
     UserDialogs &m_dialogs;
     EditorActions &m_actions;
+    StatusLine &m_status;
 
     bool m_open = false;
     bool m_built = false;
@@ -254,6 +261,7 @@ private:
     bool m_bypassEnabled = false;
     bool m_presetEnabled = false;
     bool m_labelsEnabled = true;
+    bool m_preview = false;
     QString m_presetLabel;
 
     // Kept from one build to the next.

@@ -1,5 +1,7 @@
 #include "files/BoundedFile.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
@@ -21,33 +23,35 @@ QString quoted(const QString &path)
 QString kindOf(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return QStringLiteral("a directory");
+        return QCoreApplication::translate("BoundedFile", "a directory");
     if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
+        return QCoreApplication::translate("BoundedFile", "a FIFO");
     if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
+        return QCoreApplication::translate("BoundedFile", "a socket");
     if (S_ISCHR(mode))
-        return QStringLiteral("a character device");
+        return QCoreApplication::translate("BoundedFile", "a character device");
     if (S_ISBLK(mode))
-        return QStringLiteral("a block device");
-    return QStringLiteral("a special file");
+        return QCoreApplication::translate("BoundedFile", "a block device");
+    return QCoreApplication::translate("BoundedFile", "a special file");
 }
 
 QString notRegular(const QString &path, mode_t mode)
 {
-    return QStringLiteral("%1 is %2, not a regular file").arg(quoted(path), kindOf(mode));
+    return QCoreApplication::translate("BoundedFile", "%1 is %2, not a regular file").arg(quoted(path), kindOf(mode));
 }
 
 QString systemError(const QString &path, int error)
 {
     if (error == ENOENT)
-        return QStringLiteral("%1 does not exist").arg(quoted(path));
-    return QStringLiteral("%1 cannot be read: %2").arg(quoted(path), qt_error_string(error));
+        return QCoreApplication::translate("BoundedFile", "%1 does not exist").arg(quoted(path));
+    return QCoreApplication::translate("BoundedFile", "%1 cannot be read: %2")
+        .arg(quoted(path), qt_error_string(error));
 }
 
 QString tooLarge(const QString &path, qint64 maxBytes)
 {
-    return QStringLiteral("%1 is larger than %2").arg(quoted(path), BoundedFile::sizeText(maxBytes));
+    return QCoreApplication::translate("BoundedFile", "%1 is larger than %2")
+        .arg(quoted(path), BoundedFile::sizeText(maxBytes));
 }
 
 // A descriptor closed when it goes out of scope, unless handed on.
@@ -184,7 +188,8 @@ BoundedFile::Stream BoundedFile::open(const QString &path, qint64 maxBytes)
 
     auto file = std::make_unique<QFile>(path);
     if (!file->open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        result.error = QStringLiteral("%1 cannot be read: %2").arg(quoted(path), file->errorString());
+        result.error = QCoreApplication::translate("BoundedFile", "%1 cannot be read: %2")
+                           .arg(quoted(path), file->errorString());
         return result;
     }
     fd.release(); // the QFile closes it now

@@ -10,11 +10,11 @@
 
 namespace {
 
-const QString EnterBootloaderQuestion
-    = QStringLiteral("To enter Firmware Upgrade Mode keep B2(SAVE) button on the pedal pressed while clicking YES.");
-const QString BootloaderEntered
-    = QStringLiteral("Connection to bootloader succeeded. Release B2(SAVE) button and go to Upgrade Firmware menu "
-                     "and click Start Firmware Upgrade.");
+const char *const EnterBootloaderQuestion = QT_TRANSLATE_NOOP(
+    "BootloaderEntry", "To enter Firmware Upgrade Mode keep B2(SAVE) button on the pedal pressed while clicking YES.");
+const char *const BootloaderEntered = QT_TRANSLATE_NOOP("BootloaderEntry",
+    "Connection to bootloader succeeded. Release B2(SAVE) button and go to Upgrade Firmware menu "
+    "and click Start Firmware Upgrade.");
 
 } // namespace
 
@@ -82,7 +82,7 @@ QCoro::Task<> BootloaderEntry::toggleUpgradeMode()
     }
     exchange.writeCommand(PedalCommands::bypass(true));
 
-    switch (m_dialogs.confirm(EnterBootloaderQuestion)) {
+    switch (m_dialogs.confirm(tr(EnterBootloaderQuestion))) {
     case UserDialogs::Answer::Yes:
         enableEditorObjects(m_actions, m_parameters, false);
         break;
@@ -105,13 +105,13 @@ QCoro::Task<> BootloaderEntry::toggleUpgradeMode()
     if (m_session.isShutDown() || t.isDeviceLost())
         co_return;
     if (answered) {
-        m_dialogs.information(BootloaderEntered);
+        m_dialogs.information(tr(BootloaderEntered));
         m_actions.setStartFirmwareUpgradeVisible(true);
         m_actions.enable(EditorActions::StartFirmwareUpgrade);
         m_actions.disable(EditorActions::Request);
         m_actions.disable(EditorActions::Upload);
     } else {
-        m_dialogs.information(QStringLiteral("Connection to bootloader failed"));
+        m_dialogs.information(tr("Connection to bootloader failed"));
     }
 }
 

@@ -75,6 +75,45 @@ void FirmwareFlasher::selectNamedFirmware(const QString &name, int number)
     m_log.printLine(name);
 }
 
+int FirmwareFlasher::pedalFirmware() const
+{
+    return int(m_session.state().firmwareVersion());
+}
+
+QString FirmwareFlasher::pedalFirmwareText() const
+{
+    return pedalFirmware() > 0 ? tr("Pedal: firmware %1").arg(pedalFirmware()) : tr("Pedal: firmware not known");
+}
+
+QString FirmwareFlasher::confirmationText() const
+{
+    if (pedalFirmware() > 0)
+        return tr("Replace the pedal's firmware %1 with firmware %2?\r\n"
+                  "Keep the pedal connected until the upgrade is complete.")
+            .arg(pedalFirmware())
+            .arg(m_firmwareNumber);
+    return tr("Write firmware %1 to the pedal? Its current firmware is not known.\r\n"
+              "Keep the pedal connected until the upgrade is complete.")
+        .arg(m_firmwareNumber);
+}
+
+QString FirmwareFlasher::downgradeText() const
+{
+    return tr("Firmware %1 is older than the pedal's firmware %2. Downgrade the pedal to firmware %1?")
+        .arg(m_firmwareNumber)
+        .arg(pedalFirmware());
+}
+
+bool FirmwareFlasher::userConfirms()
+{
+    if (m_dialogs.confirm(confirmationText()) != UserDialogs::Answer::Yes)
+        return false;
+    // An older image would take features from the pedal: asked once more.
+    if (m_firmwareNumber < pedalFirmware() && m_dialogs.confirm(downgradeText()) != UserDialogs::Answer::Yes)
+        return false;
+    return true;
+}
+
 void FirmwareFlasher::setRunning(bool running)
 {
     if (m_running == running)
@@ -99,6 +138,11 @@ QCoro::Task<> FirmwareFlasher::upgrade()
     // One run at a time: the button stays disabled until it ends.
     if (m_running)
         co_return;
+    // Nothing is sent before the user has agreed to the versions.
+    if (!userConfirms()) {
+        m_log.printLine(QStringLiteral("firmware upgrade not confirmed"));
+        co_return;
+    }
     setRunning(true);
     Exchange exchange = co_await m_session.begin();
     if (!exchange)
@@ -116,7 +160,7 @@ QCoro::Task<> FirmwareFlasher::upgrade()
     clearFailure();
     // After an unplug the device is gone: say so instead of writing into it.
     if (!t.isOpen())
-        fail(QStringLiteral("the pedal is not linked; link it with Connection > Scan and Link first"), 0);
+        fail(tr("the pedal is not linked; link it with Connection > Scan and Link first"), 0);
     if (m_failed || !loadFirmwareImage()) {
         m_dialogs.information(m_failureText);
         setRunning(false);
@@ -139,7 +183,7 @@ QCoro::Task<> FirmwareFlasher::upgrade()
             m_aborted = true;
     }
     if (ok && !m_aborted) {
-        m_dialogs.information(QStringLiteral("Firmware Upgrade Complete, device will now restart"));
+        m_dialogs.information(tr("Firmware Upgrade Complete, device will now restart"));
         ok = co_await sendGoCommand(exchange);
     }
     if (m_aborted || m_session.isShutDown()) {
@@ -166,6 +210,8 @@ QCoro::Task<> FirmwareFlasher::upgrade()
 
 void FirmwareFlasher::restoreAfterUpgrade()
 {
+    // The pedal now runs the image just written.
+    m_session.state().setFirmwareVersion(quint32(m_firmwareNumber));
     setRunning(false);
     emit finished(true);
     m_entry.setModeChecked(false);
@@ -176,6 +222,7 @@ void FirmwareFlasher::restoreAfterUpgrade()
     m_session.setListening(true);
     m_actions.setStartFirmwareUpgradeVisible(false);
     enableEditorObjects(m_actions, m_parameters, true);
+    emit pedalRestarting();
 }
 
 QCoro::Task<bool> FirmwareFlasher::writeAndVerify(Exchange &exchange)
@@ -329,7 +376,7 @@ QCoro::Task<bool> FirmwareFlasher::writeFirmwareNumber(Exchange &exchange, int n
     m_flashAddress = BootloaderFrames::firmwareNumberAddress;
     const QByteArray record = BootloaderFrames::firmwareRecord(n);
     if (record.isEmpty()) {
-        fail(QStringLiteral("there is no firmware record for firmware number %1").arg(n), m_flashAddress);
+        fail(tr("there is no firmware record for firmware number %1").arg(n), m_flashAddress);
         co_return false;
     }
     const bool commandTaken = co_await sendWriteCommand(exchange);
@@ -355,7 +402,7 @@ QCoro::Task<bool> FirmwareFlasher::verifyFlash(Exchange &exchange)
             co_return false;
         for (int k = 0; k < expected.size(); ++k) {
             if (read->at(k) != expected.at(k)) {
-                fail(QStringLiteral("the flash holds %1 where the image has %2")
+                fail(tr("the flash holds %1 where the image has %2")
                          .arg(hex2(quint8(read->at(k))), hex2(quint8(expected.at(k)))),
                      address + quint32(k));
                 co_return false;
@@ -372,7 +419,7 @@ QCoro::Task<bool> FirmwareFlasher::verifyFlash(Exchange &exchange)
     if (!read)
         co_return false;
     if (*read != expected) {
-        fail(QStringLiteral("the flash holds %1 where the record is %2")
+        fail(tr("the flash holds %1 where the record is %2")
                  .arg(QString::fromLatin1(read->toHex(' ').toUpper()), QString::fromLatin1(expected.toHex(' ').toUpper())),
              address);
         co_return false;
@@ -446,7 +493,7 @@ QCoro::Task<bool> FirmwareFlasher::resynchronise(Exchange &exchange)
     const QByteArray firstAck = co_await waitForAck(exchange, WaitLimits::BootloaderAckMs);
     if (firstAck.isEmpty()) {
         if (!m_aborted)
-            fail(QStringLiteral("the bootloader did not answer"), 0);
+            fail(tr("the bootloader did not answer"), 0);
         co_return false;
     }
     // The rest of the answers, then one filler at a time: a lone filler left
@@ -467,7 +514,7 @@ QCoro::Task<bool> FirmwareFlasher::resynchronise(Exchange &exchange)
         if (m_aborted)
             co_return false;
     }
-    fail(QStringLiteral("the bootloader did not answer"), 0);
+    fail(tr("the bootloader did not answer"), 0);
     co_return false;
 }
 
@@ -515,7 +562,7 @@ QCoro::Task<std::optional<QByteArray>> FirmwareFlasher::readMemory(Exchange &exc
     }
     m_log.printLine(QStringLiteral("num of bytes read: %1").arg(received.size() - 1));
     if (answer.state != BootloaderFrames::ReadMemoryAnswer::State::Complete) {
-        fail(QStringLiteral("the bootloader sent %1 of %2 bytes").arg(received.size() - 1).arg(count), address);
+        fail(tr("the bootloader sent %1 of %2 bytes").arg(received.size() - 1).arg(count), address);
         co_return std::nullopt;
     }
     co_return answer.data;
@@ -537,30 +584,29 @@ void FirmwareFlasher::fail(const QString &why, quint32 address)
     case Step::Image:
         break;
     case Step::Erase:
-        where = QStringLiteral(" while erasing the flash");
+        where = tr(" while erasing the flash");
         break;
     case Step::Chunk:
-        where = QStringLiteral(" while writing chunk %1 at address %2").arg(m_chunk).arg(hex8(address));
+        where = tr(" while writing chunk %1 at address %2").arg(m_chunk).arg(hex8(address));
         break;
     case Step::FirmwareRecord:
-        where = QStringLiteral(" while writing the firmware record at address %1").arg(hex8(address));
+        where = tr(" while writing the firmware record at address %1").arg(hex8(address));
         break;
     case Step::Verify:
-        where = m_chunk >= 0 ? QStringLiteral(" while verifying chunk %1 at address %2").arg(m_chunk).arg(hex8(address))
-                             : QStringLiteral(" while verifying the firmware record at address %1").arg(hex8(address));
+        where = m_chunk >= 0 ? tr(" while verifying chunk %1 at address %2").arg(m_chunk).arg(hex8(address))
+                             : tr(" while verifying the firmware record at address %1").arg(hex8(address));
         break;
     case Step::Go:
-        where = QStringLiteral(" while sending the Go command");
+        where = tr(" while sending the Go command");
         break;
     }
     m_failed = true;
     m_failedStep = m_step;
-    m_failureSummary = QStringLiteral("Firmware Upgrade failed%1: %2").arg(where, reason);
+    m_failureSummary = tr("Firmware Upgrade failed%1: %2").arg(where, reason);
     if (m_step == Step::Image) {
-        m_failureText = m_failureSummary + QStringLiteral(". Nothing was sent to the pedal.");
+        m_failureText = m_failureSummary + tr(". Nothing was sent to the pedal.");
     } else {
-        m_failureText
-            = m_failureSummary + QStringLiteral(". The pedal stays in its bootloader; click Upgrade Firmware to try again.");
+        m_failureText = m_failureSummary + tr(". The pedal stays in its bootloader; click Upgrade Firmware to try again.");
     }
     m_log.printLine(m_failureText);
 }

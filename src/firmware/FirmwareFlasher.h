@@ -52,6 +52,15 @@ public:
     void selectNamedFirmware(const QString &name, int number);
     QString firmwareResourceName() const { return m_firmwareResourceName; }
     int firmwareNumber() const { return m_firmwareNumber; }
+    // The firmware the pedal reported when it was last identified; 0 when
+    // it is not known (a pedal found in its bootloader, say).
+    int pedalFirmware() const;
+    // What the window shows of it.
+    QString pedalFirmwareText() const;
+    // The questions before a run: Yes to write the chosen image over the
+    // pedal's firmware, and Yes again when it is older than the pedal's.
+    QString confirmationText() const;
+    QString downgradeText() const;
 
     // "Upgrade Firmware": the whole run, ending in Go and the link back at
     // the firmware's line settings, or in a message saying where it failed.
@@ -76,6 +85,8 @@ signals:
     // The run ended: failed (the window stays, the bar empties) or done (the
     // window closes).
     void finished(bool ok);
+    // The new firmware was started: the pedal restarts.
+    void pedalRestarting();
 
 private:
     QCoro::Task<bool> writeAndVerify(Exchange &exchange);
@@ -98,6 +109,7 @@ private:
     void clearFailure();
     void setRunning(bool running);
     void restoreAfterUpgrade();
+    bool userConfirms();
 
     PedalSession &m_session;
     BootloaderEntry &m_entry;

@@ -2,15 +2,18 @@
 
 #include "firmware/BootloaderFrames.h"
 
+#include <QCoreApplication>
+
 FirmwareImage::FirmwareImage(const QByteArray &image)
 {
     if (image.isEmpty()) {
-        m_error = QStringLiteral("The firmware image is empty.");
+        m_error = QCoreApplication::translate("FirmwareImage", "The firmware image is empty.");
     } else if (image.size() > BootloaderFrames::maxImageSizeBeforeRecord) {
         // The chunk table would take up to 131072 bytes, but the last page of
         // flash keeps the firmware-number record, written after the image.
-        m_error = QStringLiteral("The firmware image has %1 bytes; at most %2 bytes fit in flash "
-                                 "below the firmware-number record.")
+        m_error = QCoreApplication::translate("FirmwareImage",
+            "The firmware image has %1 bytes; at most %2 bytes fit in flash "
+            "below the firmware-number record.")
                       .arg(image.size())
                       .arg(BootloaderFrames::maxImageSizeBeforeRecord);
     } else {

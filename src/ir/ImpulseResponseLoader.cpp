@@ -4,12 +4,14 @@
 #include "catalogue/ResourceStore.h"
 #include "core/DiagnosticLog.h"
 #include "core/Platform.h"
+#include "core/SettingsFolder.h"
 #include "core/UserDialogs.h"
 #include "files/BoundedFile.h"
 #include "ir/IrMerge.h"
 #include "ir/WavReader.h"
 #include "session/RunState.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -29,12 +31,64 @@ QString samplesAsFileText(const QList<qint32> &samples)
     return QString::fromLatin1(bytes.toHex().toUpper());
 }
 
+// The folder of the last WAV file chosen, kept in the product folder.
+const QString FolderFile = QStringLiteral("LastIRFolder.txt");
+
+// A duration in milliseconds below a second, in seconds above.
+QString duration(qint64 frames, quint32 rate)
+{
+    if (rate == 0)
+        return QString();
+    const double seconds = double(frames) / double(rate);
+    return seconds < 1.0 ? QStringLiteral("%1 ms").arg(seconds * 1000.0, 0, 'f', 1)
+                         : QStringLiteral("%1 s").arg(seconds, 0, 'f', 2);
+}
+
 } // namespace
 
 ImpulseResponseLoader::ImpulseResponseLoader(RunState &state, Catalogue &catalogue, DiagnosticLog &log,
-                                             UserDialogs &dialogs, Platform &platform, QObject *parent)
-    : QObject(parent), m_state(state), m_catalogue(catalogue), m_log(log), m_dialogs(dialogs), m_platform(platform)
+                                             UserDialogs &dialogs, Platform &platform, SettingsFolder &folder,
+                                             QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_catalogue(catalogue)
+    , m_log(log)
+    , m_dialogs(dialogs)
+    , m_platform(platform)
+    , m_folder(folder)
 {
+}
+
+bool ImpulseResponseLoader::takesImpulseResponse() const
+{
+    return IrMerge::ruleFor(m_state.selectedEffectName()).has_value();
+}
+
+QString ImpulseResponseLoader::dialogFolder() const
+{
+    const std::optional<QByteArray> remembered = SettingsFolder::readSmallFile(m_folder.filePath(FolderFile));
+    const QString folder = remembered ? QString::fromUtf8(*remembered) : QString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : m_platform.documentsFolder();
+}
+
+QString ImpulseResponseLoader::summaryDetails(const WavInfo &wav, int samplesUsed)
+{
+    QStringList lines;
+    lines << tr("Channels: %1").arg(wav.channels);
+    lines << (wav.channels > 1 ? tr("Length: %1 samples per channel (%2)") : tr("Length: %1 samples (%2)"))
+                 .arg(wav.frameCount)
+                 .arg(duration(wav.frameCount, wav.sampleRate));
+    const QString used = duration(samplesUsed, wav.sampleRate);
+    lines << (wav.channels > 1 ? tr("Used: the first %1 samples (%2), from channel 1 only")
+                               : tr("Used: the first %1 samples (%2)"))
+                 .arg(samplesUsed)
+                 .arg(used);
+    if (wav.sampleRate != PedalSampleRate)
+        lines << tr("Warning: %1 Hz is not the pedal's %2 Hz; the impulse response will not sound as recorded. "
+                    "Convert the file to 48 kHz.")
+                     .arg(wav.sampleRate)
+                     .arg(PedalSampleRate);
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 void ImpulseResponseLoader::discardUnless(const QString &effect)
@@ -47,11 +101,17 @@ void ImpulseResponseLoader::discardUnless(const QString &effect)
 
 void ImpulseResponseLoader::loadImpulseResponse()
 {
-    const QString path = m_dialogs.openFile(QStringLiteral("Load IR"), QStringLiteral("Wave Files (*.wav)"),
-                                            m_platform.documentsFolder());
+    const QString path = m_dialogs.openFile(tr("Load IR"), tr("Wave Files (*.wav)"), dialogFolder());
     if (path.isEmpty())
         return;
+    QString error;
+    if (!SettingsFolder::writeFile(m_folder.filePath(FolderFile), QFileInfo(path).absolutePath().toUtf8(), &error))
+        m_log.printLine(QStringLiteral("cannot remember the IR folder: ") + error);
+    loadFile(path);
+}
 
+void ImpulseResponseLoader::loadFile(const QString &path)
+{
     const QString fileName = QFileInfo(path).fileName();
     m_log.printLine(path);
     m_log.printLine(fileName);
@@ -60,7 +120,7 @@ void ImpulseResponseLoader::loadImpulseResponse()
     // by mistake is refused at once.
     const QString refused = BoundedFile::checkRegularFile(path);
     if (!refused.isEmpty()) {
-        m_dialogs.information(QStringLiteral("Error loading file: ") + refused);
+        m_dialogs.information(tr("Error loading file: ") + refused);
         return;
     }
     const QString effectName = m_state.selectedEffectName();
@@ -74,7 +134,7 @@ void ImpulseResponseLoader::loadImpulseResponse()
     for (const QString &line : wav.headerLog)
         m_log.printLine(line);
     if (!wav.ok()) {
-        m_dialogs.information(QStringLiteral("The impulse response was not loaded: ") + wav.error);
+        m_dialogs.information(tr("The impulse response was not loaded: ") + wav.error);
         return;
     }
     const QList<qint32> &samples = wav.firstChannelSamples24;
@@ -89,7 +149,7 @@ void ImpulseResponseLoader::loadImpulseResponse()
         words = IrMerge::convertIrData(samples, rule->taps);
         if (!words.ok()) {
             // Too few samples: the image keeps whatever was loaded before.
-            m_dialogs.information(QStringLiteral("The impulse response was not loaded: ") + words.error);
+            m_dialogs.information(tr("The impulse response was not loaded: ") + words.error);
             return;
         }
         for (qsizetype i = 0; i + 8 <= words.text.size(); i += 8)
@@ -102,7 +162,7 @@ void ImpulseResponseLoader::loadImpulseResponse()
     if (!rule) {
         // An image without its impulse-response block would be shorter than
         // its own length field says, so none is built.
-        m_dialogs.information(QStringLiteral("\"%1\" takes no impulse response: select one of %2 first.")
+        m_dialogs.information(tr("\"%1\" takes no impulse response: select one of %2 first.")
                                   .arg(effectName, IrMerge::irEffectNames().join(QStringLiteral(", "))));
         return;
     }
@@ -112,15 +172,16 @@ void ImpulseResponseLoader::loadImpulseResponse()
     const QString image = m_catalogue.imageLines.value(0);
     const IrMerge::Result merged = IrMerge::merge(image, words.text, *rule);
     if (!merged.ok()) {
-        m_dialogs.information(QStringLiteral("The impulse response was not loaded: ") + merged.error);
+        m_dialogs.information(tr("The impulse response was not loaded: ") + merged.error);
         return;
     }
     m_image = merged.text;
     m_effectName = effectName;
     m_log.printLine(m_image);
 
-    m_dialogs.information(QStringLiteral("Selected file data:\r\nName: ") + fileName + QStringLiteral("\r\n")
-                          + QStringLiteral("Size: ") + QString::number(wav.fileSize) + QStringLiteral("\r\n")
-                          + QStringLiteral("Sample rate: ") + QString::number(wav.sampleRate) + QStringLiteral("\r\n")
-                          + QStringLiteral("Bits per sample: ") + QString::number(wav.bitsPerSample));
+    m_dialogs.information(tr("Selected file data:\r\nName: ") + fileName + QStringLiteral("\r\n") + tr("Size: ")
+                          + QString::number(wav.fileSize) + QStringLiteral("\r\n") + tr("Sample rate: ")
+                          + QString::number(wav.sampleRate) + QStringLiteral("\r\n") + tr("Bits per sample: ")
+                          + QString::number(wav.bitsPerSample) + QStringLiteral("\r\n")
+                          + summaryDetails(wav, rule->taps));
 }

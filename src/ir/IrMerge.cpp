@@ -2,6 +2,8 @@
 
 #include "ir/WavReader.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 const QList<IrEffectRule> &rules()
@@ -40,11 +42,11 @@ IrMerge::Result IrMerge::convertIrData(const QList<qint32> &samples24, int taps)
 {
     Result result;
     if (taps <= 0) {
-        result.error = QStringLiteral("This effect takes no impulse response.");
+        result.error = QCoreApplication::translate("IrMerge", "This effect takes no impulse response.");
         return result;
     }
     if (samples24.size() < taps) {
-        result.error = QStringLiteral("The WAV file holds %1 samples; this effect needs %2.")
+        result.error = QCoreApplication::translate("IrMerge", "The WAV file holds %1 samples; this effect needs %2.")
                            .arg(samples24.size())
                            .arg(taps);
         return result;
@@ -60,20 +62,22 @@ IrMerge::Result IrMerge::merge(const QString &imageHex, const QString &wordsHex,
 {
     Result result;
     if (rule.prefixLength < 0 || rule.blockLength() != rule.taps * 8) {
-        result.error = QStringLiteral("The impulse-response rule of \"%1\" is inconsistent.")
+        result.error = QCoreApplication::translate("IrMerge", "The impulse-response rule of \"%1\" is inconsistent.")
                            .arg(rule.effectName);
         return result;
     }
     if (wordsHex.size() != rule.blockLength()) {
-        result.error = QStringLiteral("The impulse response has %1 characters; \"%2\" needs %3.")
-                           .arg(wordsHex.size())
-                           .arg(rule.effectName)
-                           .arg(rule.blockLength());
+        result.error
+            = QCoreApplication::translate("IrMerge", "The impulse response has %1 characters; \"%2\" needs %3.")
+                  .arg(wordsHex.size())
+                  .arg(rule.effectName)
+                  .arg(rule.blockLength());
         return result;
     }
     if (imageHex.size() < rule.suffixStart - 1) {
-        result.error = QStringLiteral("The effect image of \"%1\" is too short (%2 characters) "
-                                      "to hold an impulse response.")
+        result.error = QCoreApplication::translate("IrMerge",
+            "The effect image of \"%1\" is too short (%2 characters) "
+            "to hold an impulse response.")
                            .arg(rule.effectName)
                            .arg(imageHex.size());
         return result;

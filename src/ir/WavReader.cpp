@@ -2,6 +2,7 @@
 
 #include "files/BoundedFile.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -198,18 +199,19 @@ WavInfo readWav(Source &source, const ChunkScan &scan, qint64 framesWanted)
     WavInfo info;
     info.fileSize = source.size();
     if (!scan.riffWave) {
-        info.error = QStringLiteral("This is not a WAV file: it does not start with a RIFF/WAVE header.");
+        info.error = QCoreApplication::translate(
+            "WavReader", "This is not a WAV file: it does not start with a RIFF/WAVE header.");
         return info;
     }
     if (!scan.fmt.found() || scan.fmt.available < 16) {
-        info.error = QStringLiteral("The WAV file has no complete \"fmt \" chunk.");
+        info.error = QCoreApplication::translate("WavReader", "The WAV file has no complete \"fmt \" chunk.");
         return info;
     }
 
     char fmt[40] = {};
     const qint64 fmtRead = source.readAt(scan.fmt.offset, fmt, qMin<qint64>(scan.fmt.available, sizeof fmt));
     if (fmtRead < 16) {
-        info.error = QStringLiteral("The WAV file has no complete \"fmt \" chunk.");
+        info.error = QCoreApplication::translate("WavReader", "The WAV file has no complete \"fmt \" chunk.");
         return info;
     }
     info.audioFormat = le16(fmt);
@@ -234,8 +236,9 @@ WavInfo readWav(Source &source, const ChunkScan &scan, qint64 framesWanted)
                                 || info.bitsPerSample == 32))
                            || (info.sampleFormat == formatFloat && info.bitsPerSample == 32);
     if (!supported) {
-        info.error = QStringLiteral("Unsupported WAV format (format code %1, %2 bits per sample). "
-                                    "Use 16-, 24- or 32-bit integer PCM or 32-bit float.")
+        info.error = QCoreApplication::translate("WavReader",
+            "Unsupported WAV format (format code %1, %2 bits per sample). "
+            "Use 16-, 24- or 32-bit integer PCM or 32-bit float.")
                          .arg(info.audioFormat)
                          .arg(info.bitsPerSample);
         return info;
@@ -243,14 +246,15 @@ WavInfo readWav(Source &source, const ChunkScan &scan, qint64 framesWanted)
 
     const int bytesPerSample = info.bitsPerSample / 8;
     if (info.channels == 0 || info.blockAlign < info.channels * bytesPerSample) {
-        info.error = QStringLiteral("The WAV file's \"fmt \" chunk is inconsistent "
-                                    "(%1 channels, block align %2).")
+        info.error = QCoreApplication::translate("WavReader",
+            "The WAV file's \"fmt \" chunk is inconsistent "
+            "(%1 channels, block align %2).")
                          .arg(info.channels)
                          .arg(info.blockAlign);
         return info;
     }
     if (!scan.data.found()) {
-        info.error = QStringLiteral("The WAV file has no \"data\" chunk.");
+        info.error = QCoreApplication::translate("WavReader", "The WAV file has no \"data\" chunk.");
         return info;
     }
 
@@ -330,7 +334,8 @@ WavInfo WavReader::read(QIODevice &device, int samplesWanted)
 {
     if (!device.isOpen() || !device.isReadable() || device.isSequential()) {
         WavInfo info;
-        info.error = QStringLiteral("The WAV file cannot be read: it is not open for reading from any position.");
+        info.error = QCoreApplication::translate(
+            "WavReader", "The WAV file cannot be read: it is not open for reading from any position.");
         return info;
     }
     DeviceSource source(device);

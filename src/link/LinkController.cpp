@@ -2,6 +2,7 @@
 
 #include "core/DiagnosticLog.h"
 #include "core/EditorActions.h"
+#include "core/StatusLine.h"
 #include "core/UserDialogs.h"
 #include "editor/ParameterModel.h"
 #include "protocol/PedalCommands.h"
@@ -10,7 +11,8 @@
 #include "settings/PedalSettings.h"
 
 LinkController::LinkController(PedalSession &session, PedalSettings &settings, ParameterModel &parameters,
-                               DiagnosticLog &log, UserDialogs &dialogs, EditorActions &actions, QObject *parent)
+                               DiagnosticLog &log, UserDialogs &dialogs, EditorActions &actions, StatusLine &status,
+                               QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_settings(settings)
@@ -18,18 +20,26 @@ LinkController::LinkController(PedalSession &session, PedalSettings &settings, P
     , m_log(log)
     , m_dialogs(dialogs)
     , m_actions(actions)
+    , m_status(status)
+    , m_relinkOffer(session.clock(), 0)
+    , m_relinkDelay(session.clock(), RestartMs)
 {
     connect(&m_session, &PedalSession::deviceLost, this, &LinkController::onDeviceLost);
+    connect(&m_relinkOffer, &ClockTimer::timeout, this, &LinkController::offerRelink);
+    connect(&m_relinkDelay, &ClockTimer::timeout, this, [this] {
+        m_relinkDelay.stop();
+        scanAndLink();
+    });
 }
 
 QString LinkController::disconnectedMessage(bool firmwareUpgradeMode)
 {
-    QString text = QStringLiteral("The pedal was disconnected. Plug it in again, then link it with Connection > "
+    QString text = tr("The pedal was disconnected. Plug it in again, then link it with Connection > "
                                   "Scan and Link.");
     // A run cut short leaves the pedal without whole firmware: it says how to
     // finish the job rather than leaving the user to guess.
     if (firmwareUpgradeMode)
-        text += QStringLiteral(" A firmware upgrade that was cut short can be started again once the pedal is "
+        text += tr(" A firmware upgrade that was cut short can be started again once the pedal is "
                                "linked to its bootloader.");
     return text;
 }
@@ -52,7 +62,7 @@ void LinkController::listDevicesAtStartup()
         }
         if (t.queryDescription(i) == FT_OK) {
             // The bridge's factory description stands for our pedal.
-            setDeviceName(t.deviceInfoText() == "FT230X Basic UART" ? QStringLiteral("Strell X")
+            setDeviceName(t.deviceInfoText() == "FT230X Basic UART" ? tr("Strell X")
                                                                     : QString::fromLatin1(t.deviceInfoText()));
         }
     }
@@ -64,13 +74,13 @@ QCoro::Task<> LinkController::scanAndLink()
     if (!exchange)
         co_return;
     UsbSerialTransport &t = m_session.transport();
-    setDeviceName(QStringLiteral("Device Name"));
+    setDeviceName(tr("Device Name"));
     t.countDevices();
     const quint32 count = t.deviceCount();
     m_log.printLine(QStringLiteral("FT device count: %1").arg(count));
     if (count == 0) {
-        m_dialogs.information(QStringLiteral("No device found"));
-        setDeviceName(QStringLiteral("No device found"));
+        m_dialogs.information(tr("No device found"));
+        setDeviceName(tr("No device found"));
         co_return;
     }
     for (quint32 i = 0; i < count; ++i) {
@@ -103,8 +113,10 @@ QCoro::Task<> LinkController::link(Exchange &exchange, QString serialNumber)
         co_return;
     m_actions.enable(EditorActions::Midi);
     m_actions.enable(EditorActions::Mode);
+    m_actions.enable(EditorActions::Bypass);
     m_log.printLine(QStringLiteral("firmware upgrade mode: False"));
     m_session.setListening(true);
+    m_status.setText(tr("Status: linked"));
 }
 
 QCoro::Task<bool> LinkController::linkBySerialNumber(Exchange &exchange, const QString &serialNumber)
@@ -113,7 +125,7 @@ QCoro::Task<bool> LinkController::linkBySerialNumber(Exchange &exchange, const Q
     m_log.printLine(QStringLiteral("serial number: ") + serialNumber);
     bool opened = false;
     if (t.openBySerialNumber(serialNumber) == FT_OK) {
-        setDeviceName(m_deviceName + QStringLiteral(" linked"));
+        setDeviceName(m_deviceName + tr(" linked"));
         t.applyBaudRate();
         t.applyDataCharacteristics();
         m_log.printLine(QStringLiteral("FT_HANDLE: 0x")
@@ -134,14 +146,15 @@ QCoro::Task<bool> LinkController::linkBySerialNumber(Exchange &exchange, const Q
     // Whether or not the device opened, as the handshake always ran.
     const bool answered = co_await bootloaderHandshake(exchange);
     if (answered) {
-        m_dialogs.information(QStringLiteral("Connection to bootloader succeeded, ready for firmware upgrade"));
+        m_dialogs.information(tr("Connection to bootloader succeeded, ready for firmware upgrade"));
+        m_status.setText(tr("Status: bootloader linked"));
         m_actions.setStartFirmwareUpgradeVisible(true);
         m_actions.enable(EditorActions::StartFirmwareUpgrade);
         m_actions.disable(EditorActions::Request);
         m_actions.disable(EditorActions::Upload);
         emit firmwareUpgradeReady();
     } else if (!m_session.isShutDown() && !t.isDeviceLost()) {
-        m_dialogs.information(QStringLiteral("Connection to bootloader failed"));
+        m_dialogs.information(tr("Connection to bootloader failed"));
     }
     co_return opened;
 }
@@ -181,12 +194,40 @@ QCoro::Task<> LinkController::unlink()
     if (m_session.transport().close() != FT_OK)
         co_return;
     showUnlinked();
+    m_status.setText(tr("Status: unlinked"));
+}
+
+void LinkController::letGoAfterFirmwareUpgrade()
+{
+    m_log.printLine(QStringLiteral("the pedal restarts with its new firmware; unlinked"));
+    m_session.transport().close();
+    showUnlinked();
+    // The window shows the effect as it was before the flash.
+    if (m_parameters.isOpen())
+        m_parameters.close();
+    m_settings.showLive(false);
+    m_settings.showBypass(false);
+    m_status.setText(tr("Status: pedal restarting"));
+    // Asked once the flashing run has ended.
+    m_relinkOffer.start();
+}
+
+void LinkController::offerRelink()
+{
+    m_relinkOffer.stop();
+    if (m_dialogs.confirm(tr("The pedal is restarting with its new firmware. Link to it again?"))
+        != UserDialogs::Answer::Yes) {
+        m_status.setText(tr("Status: unlinked"));
+        return;
+    }
+    // The user's answer may come before the pedal has started.
+    m_relinkDelay.start();
 }
 
 void LinkController::showUnlinked()
 {
     QString name = m_deviceName;
-    setDeviceName(name.remove(QStringLiteral(" linked")));
+    setDeviceName(name.remove(tr(" linked")));
     m_actions.enable(EditorActions::Scan);
     m_actions.disable(EditorActions::Unlink);
     m_actions.disable(EditorActions::Upload);
@@ -197,6 +238,7 @@ void LinkController::showUnlinked()
     m_actions.disable(EditorActions::Mode);
     m_actions.disable(EditorActions::StoreSettings);
     m_actions.disable(EditorActions::LiveGroup);
+    m_actions.disable(EditorActions::Bypass);
     m_session.setListening(false);
     if (m_parameters.isOpen())
         m_parameters.setControlsEnabled(false);

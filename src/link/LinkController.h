@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "session/PedalSession.h"
 
 #include <QObject>
@@ -13,6 +14,7 @@ class DiagnosticLog;
 class EditorActions;
 class ParameterModel;
 class PedalSettings;
+class StatusLine;
 class UserDialogs;
 
 // Finds the pedal's bridge among the attached devices, opens it with the
@@ -28,8 +30,12 @@ public:
     // holds (and what follows from that).
     using Identify = std::function<QCoro::Task<>(Exchange &)>;
 
+    // A pedal restarting on new firmware is ready to be linked within this
+    // time after it was told to start.
+    static constexpr int RestartMs = 1500;
+
     LinkController(PedalSession &session, PedalSettings &settings, ParameterModel &parameters, DiagnosticLog &log,
-                   UserDialogs &dialogs, EditorActions &actions, QObject *parent = nullptr);
+                   UserDialogs &dialogs, EditorActions &actions, StatusLine &status, QObject *parent = nullptr);
 
     void setIdentify(Identify identify) { m_identify = std::move(identify); }
     // Asked before Unlink lets the pedal go (changes not stored): false
@@ -49,6 +55,11 @@ public:
     QCoro::Task<> scanAndLink();
     // Connection > "Unlink".
     QCoro::Task<> unlink();
+    // A flashing run has started the new firmware: the pedal restarts, so
+    // the bootloader's link is let go at once (nothing more is sent to it),
+    // the old effect's window closes, and the user is offered a new link.
+    void letGoAfterFirmwareUpgrade();
+    bool isRelinkScheduled() const { return m_relinkDelay.isActive(); }
 
     // Even parity, 7F, and the bootloader's acknowledge 79: true when it came.
     QCoro::Task<bool> bootloaderHandshake(Exchange &exchange);
@@ -73,6 +84,7 @@ private:
     // Unlink's window changes, once the device is closed.
     void showUnlinked();
     void onDeviceLost();
+    void offerRelink();
 
     PedalSession &m_session;
     PedalSettings &m_settings;
@@ -80,11 +92,14 @@ private:
     DiagnosticLog &m_log;
     UserDialogs &m_dialogs;
     EditorActions &m_actions;
+    StatusLine &m_status;
     Identify m_identify;
     BeforeUnlink m_beforeUnlink;
+    ClockTimer m_relinkOffer;
+    ClockTimer m_relinkDelay;
 
-    QString m_deviceName = QStringLiteral("Device Name: ");
-    QString m_serialNumbers = QStringLiteral("Device Serial: ");
+    QString m_deviceName = tr("Device Name: ");
+    QString m_serialNumbers = tr("Device Serial: ");
     QString m_linkedSerialNumber;
     bool m_acceptSynchronised = false;
 };

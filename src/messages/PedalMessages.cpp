@@ -47,7 +47,7 @@ void PedalMessages::handle(const PedalEventReader::Event &event)
             break;
         }
         const QString what = event.bytes.startsWith('0') ? QStringLiteral("a bank") : QStringLiteral("an effect");
-        m_dialogs.information(QStringLiteral("The pedal sent %1 report that is not a number: ").arg(what)
+        m_dialogs.information(tr("The pedal sent %1 report that is not a number: ").arg(what)
                               + asciiText(event.bytes));
         break;
     }
@@ -72,5 +72,5 @@ void PedalMessages::logDump(const QByteArray &dump)
         m_log.printLine(
             QStringLiteral("%1: %2").arg(p).arg(quint8(dump.at(p + 1)), 2, 16, QLatin1Char('0')).toUpper());
     if (PedalEventReader::isErasedDump(dump))
-        m_dialogs.information(QStringLiteral("Memory Erased"));
+        m_dialogs.information(tr("Memory Erased"));
 }

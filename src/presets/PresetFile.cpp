@@ -2,6 +2,7 @@
 
 #include "protocol/HexDigits.h"
 
+#include <QCoreApplication>
 #include <limits>
 
 namespace {
@@ -44,11 +45,11 @@ QByteArray hexField(quint32 value, int width)
 QString foundText(const QByteArray &line)
 {
     if (line.isEmpty())
-        return QStringLiteral("found an empty line");
+        return QCoreApplication::translate("PresetFile", "found an empty line");
     QString text = QString::fromUtf8(line);
     if (text.size() > 20)
         text = text.left(20) + QStringLiteral("...");
-    return QStringLiteral("found \"%1\"").arg(text);
+    return QCoreApplication::translate("PresetFile", "found \"%1\"").arg(text);
 }
 
 // Checks and reads the file's field lines one by one, keeping the first
@@ -79,8 +80,8 @@ public:
         }
         if (!valid) {
             fail(index, field,
-                 QStringLiteral("expected %1 hexadecimal digits, %2")
-                     .arg(QString::number(width), foundText(*line)));
+                QCoreApplication::translate("PresetFile", "expected %1 hexadecimal digits, %2")
+                    .arg(QString::number(width), foundText(*line)));
             return std::nullopt;
         }
         return value;
@@ -93,7 +94,8 @@ public:
             return std::nullopt;
         if (*line == "0" || *line == "1")
             return *line == "1";
-        fail(index, field, QStringLiteral("expected \"0\" or \"1\", %1").arg(foundText(*line)));
+        fail(index, field,
+            QCoreApplication::translate("PresetFile", "expected \"0\" or \"1\", %1").arg(foundText(*line)));
         return std::nullopt;
     }
 
@@ -104,13 +106,13 @@ private:
             return nullptr;
         if (index >= m_lines.size()) {
             if (m_lines.isEmpty()) {
-                fail(index, field, QStringLiteral("missing, the file is empty"));
+                fail(index, field, QCoreApplication::translate("PresetFile", "missing, the file is empty"));
             } else {
                 fail(index, field,
-                     QStringLiteral("missing, the file has only %1 %2")
-                         .arg(QString::number(m_lines.size()),
-                              m_lines.size() == 1 ? QStringLiteral("line")
-                                                  : QStringLiteral("lines")));
+                    QCoreApplication::translate("PresetFile", "missing, the file has only %1 %2")
+                        .arg(QString::number(m_lines.size()),
+                            m_lines.size() == 1 ? QCoreApplication::translate("PresetFile", "line")
+                                                : QCoreApplication::translate("PresetFile", "lines")));
             }
             return nullptr;
         }
@@ -119,7 +121,8 @@ private:
 
     void fail(int index, const QString &field, const QString &what)
     {
-        m_error = QStringLiteral("Line %1 (%2): %3").arg(QString::number(index + 1), field, what);
+        m_error = QCoreApplication::translate("PresetFile", "Line %1 (%2): %3")
+                      .arg(QString::number(index + 1), field, what);
     }
 
     const QList<QByteArray> &m_lines;
@@ -135,9 +138,9 @@ struct RawHeader
 
 std::optional<RawHeader> readHeader(LineReader &reader)
 {
-    const auto number = reader.hex(0, 4, QStringLiteral("effect number"));
-    const auto version = reader.hex(1, 2, QStringLiteral("effect version"));
-    const auto count = reader.hex(2, 2, QStringLiteral("number of parameters"));
+    const auto number = reader.hex(0, 4, QCoreApplication::translate("PresetFile", "effect number"));
+    const auto version = reader.hex(1, 2, QCoreApplication::translate("PresetFile", "effect version"));
+    const auto count = reader.hex(2, 2, QCoreApplication::translate("PresetFile", "number of parameters"));
     if (reader.failed())
         return std::nullopt;
     return RawHeader {*number, *version, *count};
@@ -201,10 +204,10 @@ PresetFile::Result PresetFile::parse(const QByteArray &fileBytes, int expectedRe
     }
     const int n = int(raw->count);
     if (n > MaxParameters) {
-        result.error
-            = QStringLiteral("Line 3 (number of parameters): %1 parameters, at most %2 are "
-                             "supported")
-                  .arg(QString::number(n), QString::number(MaxParameters));
+        result.error = QCoreApplication::translate("PresetFile",
+            "Line 3 (number of parameters): %1 parameters, at most %2 are "
+            "supported")
+                           .arg(QString::number(n), QString::number(MaxParameters));
         return result;
     }
     const int r = qMax(0, expectedReadbacks);
@@ -215,23 +218,24 @@ PresetFile::Result PresetFile::parse(const QByteArray &fileBytes, int expectedRe
     int index = 3;
     for (int i = 0; i < n; ++i) {
         const auto field
-            = reader.hex(index++, 8, QStringLiteral("value of parameter %1").arg(i + 1));
+            = reader.hex(index++, 8, QCoreApplication::translate("PresetFile", "value of parameter %1").arg(i + 1));
         data.valueFields << field.value_or(0);
     }
     for (int i = 0; i < n; ++i) {
-        const auto code
-            = reader.hex(index++, 2, QStringLiteral("assignment of parameter %1").arg(i + 1));
+        const auto code = reader.hex(
+            index++, 2, QCoreApplication::translate("PresetFile", "assignment of parameter %1").arg(i + 1));
         data.assignments << int(code.value_or(0));
     }
     for (int i = 0; i < n; ++i) {
-        const auto on
-            = reader.flag(index++, QStringLiteral("reverse flag of parameter %1").arg(i + 1));
+        const auto on = reader.flag(
+            index++, QCoreApplication::translate("PresetFile", "reverse flag of parameter %1").arg(i + 1));
         data.reverse << on.value_or(false);
     }
     // The count comes from the caller; stop at the first missing line rather
     // than walk (and allocate for) a count far larger than the file.
     for (int k = 0; k < r && !reader.failed(); ++k) {
-        const auto code = reader.hex(index++, 2, QStringLiteral("LED of readback %1").arg(k + 1));
+        const auto code
+            = reader.hex(index++, 2, QCoreApplication::translate("PresetFile", "LED of readback %1").arg(k + 1));
         data.leds << int(code.value_or(0));
     }
     if (reader.failed()) {
@@ -239,10 +243,11 @@ PresetFile::Result PresetFile::parse(const QByteArray &fileBytes, int expectedRe
         return result;
     }
     if (lines.size() > index) {
-        result.error = QStringLiteral("Line %1: unexpected, %2 parameters and %3 readbacks make %4 "
-                                      "lines")
-                           .arg(QString::number(index + 1), QString::number(n), QString::number(r),
-                                QString::number(index));
+        result.error
+            = QCoreApplication::translate("PresetFile",
+                "Line %1: unexpected, %2 parameters and %3 readbacks make %4 "
+                "lines")
+                  .arg(QString::number(index + 1), QString::number(n), QString::number(r), QString::number(index));
         return result;
     }
 

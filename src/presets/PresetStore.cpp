@@ -16,11 +16,11 @@
 
 namespace {
 
-const QString PresetFilter = QStringLiteral("Preset files (*.txt)");
+const char *const PresetFilter = QT_TRANSLATE_NOOP("PresetStore", "Preset files (*.txt)");
 
-const QString WindowClosedMessage
-    = QStringLiteral("The effect's parameter window is closed: open the effect stored on the pedal "
-                     "(\"Get FX Stored on Pedal\") before saving or loading a preset.");
+const char *const WindowClosedMessage
+    = QT_TRANSLATE_NOOP("PresetStore", "The effect's parameter window is closed: open the effect stored on the pedal "
+                                       "(\"Get FX Stored on Pedal\") before saving or loading a preset.");
 
 } // namespace
 
@@ -41,7 +41,7 @@ PresetStore::PresetStore(PedalSession &session, ParameterModel &parameters, Peda
 QCoro::Task<bool> PresetStore::save()
 {
     if (!m_parameters.isOpen()) {
-        m_dialogs.information(WindowClosedMessage + QStringLiteral(" Nothing was saved."));
+        m_dialogs.information(tr(WindowClosedMessage) + tr(" Nothing was saved."));
         co_return false;
     }
     // A request already waiting for the pedal owns the reply.
@@ -61,7 +61,7 @@ QCoro::Task<bool> PresetStore::save()
     const int n = m_parameters.numParameters();
     if (!readBack || !m_parameters.isOpen() || m_parameters.parameterValues().size() != n) {
         m_dialogs.information(
-            QStringLiteral("The settings could not be read back from the pedal: nothing was saved."));
+            tr("The settings could not be read back from the pedal: nothing was saved."));
         m_actions.disable(EditorActions::Upload);
         co_return false;
     }
@@ -91,7 +91,7 @@ bool PresetStore::saveWithDialog(const QByteArray &content, const QString &sugge
     if (!QDir().mkpath(folder))
         m_log.printLine(QStringLiteral("cannot create ") + folder);
 
-    QString path = m_dialogs.saveFile(QStringLiteral("Save Preset File"), PresetFilter, folder, suggestedName,
+    QString path = m_dialogs.saveFile(tr("Save Preset File"), tr(PresetFilter), folder, suggestedName,
                                       QStringLiteral("txt"));
     if (path.isEmpty())
         return false;
@@ -102,10 +102,10 @@ bool PresetStore::saveWithDialog(const QByteArray &content, const QString &sugge
     // failed save leaves any earlier file as it was.
     QString error;
     if (!SettingsFolder::writeFile(path, content, &error)) {
-        m_dialogs.information(QStringLiteral("Error saving file: ") + error);
+        m_dialogs.information(tr("Error saving file: ") + error);
         return false;
     }
-    m_dialogs.information(QStringLiteral("File saved successfully: ") + path);
+    m_dialogs.information(tr("File saved successfully: ") + path);
     return true;
 }
 
@@ -115,7 +115,7 @@ std::optional<QByteArray> PresetStore::loadWithDialog()
     if (!QDir().mkpath(folder))
         m_log.printLine(QStringLiteral("cannot create ") + folder);
 
-    const QString path = m_dialogs.openFile(QStringLiteral("Open Preset File"), PresetFilter, folder);
+    const QString path = m_dialogs.openFile(tr("Open Preset File"), tr(PresetFilter), folder);
     if (path.isEmpty())
         return std::nullopt;
 
@@ -126,20 +126,20 @@ std::optional<QByteArray> PresetStore::loadWithDialog()
     if (!contents.ok()) {
         const QFileInfo info(path);
         const bool tooLarge = BoundedFile::checkRegularFile(path).isEmpty() && info.size() > FileSizeLimit;
-        m_dialogs.information(QStringLiteral("Error loading file: ")
-                              + (tooLarge ? QStringLiteral("the file is too large to be a preset file (%1 bytes)")
+        m_dialogs.information(tr("Error loading file: ")
+                              + (tooLarge ? tr("the file is too large to be a preset file (%1 bytes)")
                                                 .arg(info.size())
                                           : contents.error));
         return std::nullopt;
     }
-    m_dialogs.information(QStringLiteral("File loaded successfully: ") + path);
+    m_dialogs.information(tr("File loaded successfully: ") + path);
     return contents.bytes;
 }
 
 QCoro::Task<bool> PresetStore::load()
 {
     if (!m_parameters.isOpen()) {
-        m_dialogs.information(WindowClosedMessage + QStringLiteral(" Nothing was loaded."));
+        m_dialogs.information(tr(WindowClosedMessage) + tr(" Nothing was loaded."));
         co_return false;
     }
     const std::optional<QByteArray> bytes = loadWithDialog();
@@ -152,12 +152,12 @@ QCoro::Task<bool> PresetStore::load()
 QCoro::Task<bool> PresetStore::loadFile(const QString &path, Overwrite operation)
 {
     if (!m_parameters.isOpen()) {
-        m_dialogs.information(WindowClosedMessage + QStringLiteral(" Nothing was loaded."));
+        m_dialogs.information(tr(WindowClosedMessage) + tr(" Nothing was loaded."));
         co_return false;
     }
     const BoundedFile::Contents contents = BoundedFile::read(path, FileSizeLimit);
     if (!contents.ok()) {
-        m_dialogs.information(QStringLiteral("Error loading file: ") + contents.error);
+        m_dialogs.information(tr("Error loading file: ") + contents.error);
         co_return false;
     }
     const QString name = QFileInfo(path).completeBaseName();
@@ -171,7 +171,7 @@ QCoro::Task<bool> PresetStore::applyPreset(QByteArray bytes, Overwrite operation
 {
     m_log.printLine(PresetFile::joinedText(bytes));
 
-    const QString refused = QStringLiteral("This preset file cannot be loaded, nothing was changed.\r\n");
+    const QString refused = tr("This preset file cannot be loaded, nothing was changed.\r\n");
     const PresetFile::HeaderResult head = PresetFile::parseHeader(bytes);
     if (!head.ok()) {
         m_dialogs.information(refused + head.error);
@@ -183,20 +183,20 @@ QCoro::Task<bool> PresetStore::applyPreset(QByteArray bytes, Overwrite operation
     m_log.printLine(QStringLiteral("FX number: ") + header.effectNumberText);
     if (header.effectNumber != s.storedEffectNumber()) {
         m_dialogs.information(
-            QStringLiteral("Loaded configuration does not match the effect currently stored on pedal"));
+            tr("Loaded configuration does not match the effect currently stored on pedal"));
         co_return false;
     }
     m_log.printLine(QStringLiteral("FX version: ") + header.effectVersionText);
     if (header.effectVersion != s.storedEffectVersion()) {
         m_dialogs.information(
-            QStringLiteral("Loaded configuration does not match the effect version currently stored on pedal"));
+            tr("Loaded configuration does not match the effect version currently stored on pedal"));
         co_return false;
     }
     m_log.printLine(QStringLiteral("Num of Parameters: ") + header.numParametersText);
     const int n = m_parameters.numParameters();
     const int readbacks = m_parameters.numReadbacks();
     if (header.numParameters != n) {
-        m_dialogs.information(QStringLiteral("Number of parameters mismatch"));
+        m_dialogs.information(tr("Number of parameters mismatch"));
         co_return false;
     }
 

@@ -5,6 +5,7 @@
 #include "core/DiagnosticLog.h"
 #include "core/EditorActions.h"
 #include "core/SettingsFolder.h"
+#include "core/StatusLine.h"
 #include "core/UserDialogs.h"
 #include "editor/ParameterModel.h"
 #include "protocol/PedalCommands.h"
@@ -15,15 +16,6 @@
 
 namespace {
 
-const QString EraseSettingsQuestion = QStringList{
-    QStringLiteral("Are you sure you want to delete all settings?"),
-    QStringLiteral("This action will delete the current stored algorithm and any other settings like presets "
-                   "and assignments"),
-    QStringLiteral("Erase settings is suggested in the following cases:"),
-    QStringLiteral("- the pedal is unresponsive/freezed after updates"),
-    QStringLiteral("- unexpected behaviour or bugs which afflicts the pedal functionalities"),
-    QStringLiteral("- you want to switch to the Corvane MK3 pedal"),
-}.join(QStringLiteral("\r\n"));
 
 const QString ModeFile = QStringLiteral("Mode.txt");
 
@@ -31,7 +23,7 @@ const QString ModeFile = QStringLiteral("Mode.txt");
 
 PedalSettings::PedalSettings(PedalSession &session, ParameterModel &parameters, EepromTools &eeprom,
                              DiagnosticLog &log, UserDialogs &dialogs, EditorActions &actions, SettingsFolder &folder,
-                             QObject *parent)
+                             StatusLine &status, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_parameters(parameters)
@@ -40,12 +32,31 @@ PedalSettings::PedalSettings(PedalSession &session, ParameterModel &parameters, 
     , m_dialogs(dialogs)
     , m_actions(actions)
     , m_folder(folder)
+    , m_status(status)
     , m_autoRequest(session.clock(), AutomaticRequestMs)
 {
     connect(&m_autoRequest, &ClockTimer::timeout, this, [this] {
         m_autoRequest.stop();
-        requestSettings();
+        requestSettings(true);
     });
+}
+
+bool PedalSettings::linked() const
+{
+    return m_session.transport().isOpen();
+}
+
+QString PedalSettings::eraseSettingsQuestion()
+{
+    return QStringList{
+        tr("Are you sure you want to delete all settings?"),
+        tr("This action will delete the current stored algorithm and any other settings like presets "
+           "and assignments"),
+        tr("Erase settings is suggested in the following cases:"),
+        tr("- the pedal is unresponsive/freezed after updates"),
+        tr("- unexpected behaviour or bugs which afflicts the pedal functionalities"),
+        tr("- you want to switch to the Corvane MK3 pedal"),
+    }.join(QStringLiteral("\r\n"));
 }
 
 // --- Live
@@ -67,6 +78,30 @@ void PedalSettings::sendLiveMode(bool on)
 void PedalSettings::setLive(bool on)
 {
     sendLiveMode(on);
+    if (linked())
+        m_status.setText(on ? tr("Status: Live ON") : tr("Status: Live OFF"));
+    else
+        m_status.setText(tr("Status: Live failed: no link"));
+}
+
+// --- bypass
+
+void PedalSettings::showBypass(bool on)
+{
+    if (m_bypassed == on)
+        return;
+    m_bypassed = on;
+    emit bypassChanged(on);
+}
+
+void PedalSettings::setBypass(bool on)
+{
+    showBypass(on);
+    m_session.post(PedalCommands::bypass(on));
+    if (linked())
+        m_status.setText(on ? tr("Status: bypass ON") : tr("Status: bypass OFF"));
+    else
+        m_status.setText(tr("Status: bypass failed: no link"));
 }
 
 void PedalSettings::switchLiveOff()
@@ -78,6 +113,7 @@ void PedalSettings::switchLiveOff()
 
 QString PedalSettings::midiChannelCaption(int item)
 {
+    // The MIDI term, the same in every language.
     return item == 0 ? QStringLiteral("OMNI") : QString::number(item);
 }
 
@@ -88,6 +124,10 @@ void PedalSettings::chooseMidiChannel(int item)
     m_log.appendLine(QStringLiteral("Midi channel: ") + midiChannelCaption(item));
     // The marks show what the pedal reported, so the click leaves them.
     m_session.post(PedalCommands::midiChannel(item));
+    if (linked())
+        m_status.setText(tr("Status: MIDI channel %1").arg(midiChannelCaption(item)));
+    else
+        m_status.setText(tr("Status: MIDI failed: no link"));
 }
 
 void PedalSettings::showMidiChannel()
@@ -129,6 +169,18 @@ void PedalSettings::setBankMode()
     if (m_session.state().requestInProgress())
         return;
     emit bankModeChosen();
+}
+
+void PedalSettings::chooseBankMode()
+{
+    setBankMode();
+    m_status.setText(tr("Status: FX bank mode"));
+}
+
+void PedalSettings::choosePresetMode()
+{
+    setPresetMode();
+    m_status.setText(tr("Status: preset mode"));
 }
 
 void PedalSettings::setPresetMode()
@@ -201,16 +253,22 @@ QCoro::Task<bool> PedalSettings::storeWithin(Exchange &exchange, int parameterCo
     }
     const PedalCommand store = PedalCommands::storeSettings(parameterCount);
     m_log.printLine(QStringLiteral("Store settings message (HEX): ") + store.text());
+    const bool sentToPedal = linked();
     exchange.writeCommand(store);
     emit settingsStored();
     const WaitStatus paused = co_await exchange.pause(store.pauseAfterMs);
-    co_return !isAbort(paused);
+    if (isAbort(paused))
+        co_return false;
+    m_status.setText(sentToPedal ? tr("Status: settings stored") : tr("Status: store failed: no link"));
+    co_return true;
 }
 
 QCoro::Task<> PedalSettings::eraseSettings()
 {
-    if (m_dialogs.confirm(EraseSettingsQuestion) != UserDialogs::Answer::Yes)
+    if (m_dialogs.confirm(eraseSettingsQuestion()) != UserDialogs::Answer::Yes) {
+        m_status.setText(tr("Status: erase cancelled"));
         co_return;
+    }
     // One exchange for all four: the two dumps stay queued meanwhile and are
     // read as the pedal's own messages afterwards, which tell the user when a
     // memory reads back erased.
@@ -223,6 +281,7 @@ QCoro::Task<> PedalSettings::eraseSettings()
             co_return;
     }
     emit settingsErased();
+    const bool sentToPedal = linked();
     for (const QString &address : {QStringLiteral("50"), QStringLiteral("51")}) {
         const WaitStatus erased = co_await m_eeprom.erase(exchange, address);
         if (isAbort(erased))
@@ -231,11 +290,12 @@ QCoro::Task<> PedalSettings::eraseSettings()
         if (isAbort(readBack))
             co_return;
     }
+    m_status.setText(sentToPedal ? tr("Status: settings erased") : tr("Status: erase failed: no link"));
 }
 
 // --- the settings request
 
-QCoro::Task<> PedalSettings::requestSettings()
+QCoro::Task<> PedalSettings::requestSettings(bool automatic)
 {
     // A request asked for while one waits or runs would only read the same
     // settings again.
@@ -244,14 +304,24 @@ QCoro::Task<> PedalSettings::requestSettings()
     m_requestPending = true;
     Exchange exchange = co_await m_session.begin();
     m_requestPending = false;
-    if (exchange)
-        co_await requestWithin(exchange);
+    if (!exchange)
+        co_return;
+    const bool sentToPedal = linked();
+    const bool done = co_await requestWithin(exchange);
+    if (m_session.isShutDown())
+        co_return;
+    if (!sentToPedal)
+        m_status.setText(tr("Status: request failed: no link"));
+    else if (!done)
+        m_status.setText(tr("Status: request failed"));
+    else if (!automatic)
+        m_status.setText(tr("Status: settings received"));
 }
 
-QCoro::Task<> PedalSettings::requestWithin(Exchange &exchange)
+QCoro::Task<bool> PedalSettings::requestWithin(Exchange &exchange)
 {
     if (m_session.state().requestInProgress())
-        co_return;
+        co_return false;
     const bool done = co_await readBack(exchange);
     // The presets work from read-back values, so they become available only
     // once the pedal has given them.
@@ -259,6 +329,7 @@ QCoro::Task<> PedalSettings::requestWithin(Exchange &exchange)
         m_actions.enable(EditorActions::LoadConfiguration);
         m_actions.enable(EditorActions::SaveConfiguration);
     }
+    co_return done;
 }
 
 QCoro::Task<bool> PedalSettings::readBack(Exchange &exchange)
@@ -324,11 +395,11 @@ QCoro::Task<bool> PedalSettings::request(Exchange &exchange)
     QString failure;
     const QList<quint8> previous = m_receivedBytes;
     if (status == WaitStatus::TimedOut) {
-        failure = QStringLiteral("The pedal did not answer the settings request.");
+        failure = tr("The pedal did not answer the settings request.");
     } else if (status == WaitStatus::DeviceFailed) {
-        failure = QStringLiteral("The settings request failed: the pedal could not be read.");
+        failure = tr("The settings request failed: the pedal could not be read.");
     } else if (const std::optional<QList<quint8>> numbers = SettingsReply::decode(received); !numbers) {
-        failure = QStringLiteral("The settings reply could not be read: it holds a field that is not a number.");
+        failure = tr("The settings reply could not be read: it holds a field that is not a number.");
     } else {
         if (!numbers->isEmpty())
             m_receivedBytes = *numbers;
@@ -338,7 +409,7 @@ QCoro::Task<bool> PedalSettings::request(Exchange &exchange)
             m_log.printLine(
                 QStringLiteral("%1: %2").arg(i).arg(m_receivedBytes[i], 2, 16, QLatin1Char('0')).toUpper());
         if (SettingsReply::countNumbers(received) < expected)
-            failure = QStringLiteral("The settings reply is incomplete: fewer than %1 numbers received.").arg(expected);
+            failure = tr("The settings reply is incomplete: fewer than %1 numbers received.").arg(expected);
     }
     if (!failure.isEmpty()) {
         // Nothing of a failed reply is kept or shown.

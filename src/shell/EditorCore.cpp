@@ -1,6 +1,9 @@
 #include "EditorCore.h"
 
 #include "core/Clock.h"
+#include "core/UserDialogs.h"
+
+#include <QFileInfo>
 #include "protocol/PedalCommands.h"
 
 EditorCore::EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
@@ -20,15 +23,16 @@ EditorCore::EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
     , m_transport(&dialogs)
     , m_session(m_transport, clock)
     , m_catalogue(m_log, dialogs)
-    , m_parameters(m_session, m_catalogue, m_log, dialogs, m_actions)
+    , m_parameters(m_session, m_catalogue, m_log, dialogs, m_actions, m_statusLine)
     , m_messages(m_session, m_log, dialogs)
     , m_eeprom(m_session, m_log)
-    , m_settings(m_session, m_parameters, m_eeprom, m_log, dialogs, m_actions, m_folder)
-    , m_impulseResponses(m_session.state(), m_catalogue, m_log, dialogs, platform)
+    , m_settings(m_session, m_parameters, m_eeprom, m_log, dialogs, m_actions, m_folder, m_statusLine)
+    , m_impulseResponses(m_session.state(), m_catalogue, m_log, dialogs, platform, m_folder)
     , m_browser(m_session, m_catalogue, m_parameters, m_settings, m_impulseResponses, m_log, dialogs, m_actions)
     , m_upload(m_session, m_catalogue, m_settings, m_impulseResponses, m_log, dialogs, m_statusLine)
-    , m_storedEffect(m_session, m_catalogue, m_parameters, m_browser, m_settings, m_log, dialogs, m_actions)
-    , m_link(m_session, m_settings, m_parameters, m_log, dialogs, m_actions)
+    , m_storedEffect(m_session, m_catalogue, m_parameters, m_browser, m_settings, m_log, dialogs, m_actions,
+                     m_statusLine)
+    , m_link(m_session, m_settings, m_parameters, m_log, dialogs, m_actions, m_statusLine)
     , m_presets(m_session, m_parameters, m_settings, m_log, dialogs, m_actions, m_folder)
     , m_bootloaderEntry(m_session, m_link, m_parameters, m_log, dialogs, m_actions)
     , m_flasher(m_session, m_bootloaderEntry, m_parameters, m_log, dialogs, m_actions)
@@ -61,6 +65,9 @@ EditorCore::EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
         m_parameters.close();
         m_browser.clearSelection();
     });
+
+    // The flashed pedal restarts: its link is let go and offered again.
+    connect(&m_flasher, &FirmwareFlasher::pedalRestarting, &m_link, &LinkController::letGoAfterFirmwareUpgrade);
 
     // A link in normal mode asks which effect the pedal holds.
     m_link.setIdentify([this](Exchange &exchange) { return m_storedEffect.identify(exchange); });
@@ -127,4 +134,21 @@ void EditorCore::close()
     m_session.shutdown();
     m_settings.showLive(false);
     m_transport.write(PedalCommands::live(false).bytes);
+}
+
+bool EditorCore::saveLog()
+{
+    const QString path = m_dialogs.saveFile(tr("Save Log"), tr("Log files (*.log);;All files (*)"),
+                                            m_folder.productFolder(), QFileInfo(m_runLog.fileName()).fileName(),
+                                            QStringLiteral("log"));
+    if (path.isEmpty())
+        return false;
+    const QString error = m_runLog.saveCopy(path);
+    if (!error.isEmpty()) {
+        m_dialogs.information(tr("The log could not be saved: %1").arg(error));
+        return false;
+    }
+    m_log.printLine(QStringLiteral("log saved to ") + path);
+    m_statusLine.setText(tr("Status: log saved"));
+    return true;
 }

@@ -84,6 +84,9 @@ public:
     // The end of a run: whatever runs is stopped, and the pedal is told
     // Live OFF.
     void close();
+    // "Save Log...": the whole run's log, from its first line, to a file the
+    // user chooses. True when it was written.
+    bool saveLog();
 
     Clock &clock() { return m_clock; }
     UserDialogs &dialogs() { return m_dialogs; }
@@ -130,6 +133,8 @@ private:
     SettingsFolder m_folder;
     RunLogFile m_runLog;
     EditorActions m_actions;
+    // Before the controllers, which all may write it.
+    StatusLine m_statusLine;
     UsbSerialTransport m_transport;
     PedalSession m_session;
     Catalogue m_catalogue;
@@ -139,7 +144,6 @@ private:
     PedalSettings m_settings;
     ImpulseResponseLoader m_impulseResponses;
     EffectBrowser m_browser;
-    StatusLine m_statusLine;
     UploadController m_upload;
     StoredEffectController m_storedEffect;
     LinkController m_link;

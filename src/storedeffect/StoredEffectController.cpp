@@ -4,6 +4,7 @@
 #include "catalogue/Catalogue.h"
 #include "core/DiagnosticLog.h"
 #include "core/EditorActions.h"
+#include "core/StatusLine.h"
 #include "core/UserDialogs.h"
 #include "editor/EditorObjects.h"
 #include "editor/ParameterModel.h"
@@ -13,19 +14,22 @@
 #include "session/TextReply.h"
 #include "settings/PedalSettings.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 QString unreadableAnswer(const QString &why)
 {
-    return QStringLiteral("The pedal's answer could not be read (") + why
-        + QStringLiteral("). Try Get FX Stored on Pedal again.");
+    return QCoreApplication::translate("StoredEffectController", "The pedal's answer could not be read (") + why
+        + QCoreApplication::translate("StoredEffectController", "). Try Get FX Stored on Pedal again.");
 }
 
 } // namespace
 
 StoredEffectController::StoredEffectController(PedalSession &session, Catalogue &catalogue, ParameterModel &parameters,
                                                EffectBrowser &browser, PedalSettings &settings, DiagnosticLog &log,
-                                               UserDialogs &dialogs, EditorActions &actions, QObject *parent)
+                                               UserDialogs &dialogs, EditorActions &actions, StatusLine &status,
+                                               QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_catalogue(catalogue)
@@ -35,6 +39,7 @@ StoredEffectController::StoredEffectController(PedalSession &session, Catalogue 
     , m_log(log)
     , m_dialogs(dialogs)
     , m_actions(actions)
+    , m_status(status)
 {
 }
 
@@ -49,11 +54,15 @@ QCoro::Task<> StoredEffectController::getEffectFromPedal()
     if (!exchange)
         co_return;
     co_await identify(exchange);
+    if (m_session.isShutDown())
+        co_return;
     m_actions.enable(EditorActions::GetStoredEffect);
+    m_status.setText(m_identified ? tr("Status: stored effect read") : tr("Status: reading effect failed"));
 }
 
 QCoro::Task<> StoredEffectController::identify(Exchange &exchange)
 {
+    m_identified = false;
     // Nothing the pedal sends on its own is read until the answer is in.
     m_session.setListening(false);
     const PedalCommand query = PedalCommands::storedEffectQuery();
@@ -70,9 +79,9 @@ QCoro::Task<> StoredEffectController::identify(Exchange &exchange)
         co_return;
     if (reply.status != WaitStatus::Ok) {
         m_dialogs.information(reply.status == WaitStatus::TimedOut
-                                  ? QStringLiteral("The pedal did not answer. Check the cable and try "
+                                  ? tr("The pedal did not answer. Check the cable and try "
                                                    "Get FX Stored on Pedal again.")
-                                  : QStringLiteral("The pedal could not be read. Check the cable, then "
+                                  : tr("The pedal could not be read. Check the cable, then "
                                                    "link again with Scan and Link."));
         m_session.setListening(true);
         co_return;
@@ -96,6 +105,7 @@ QCoro::Task<> StoredEffectController::identify(Exchange &exchange)
         m_session.setListening(true);
         co_return;
     }
+    m_identified = true;
     const Shown shown = showStoredEffect();
     if (!shown.inCategory)
         co_return;
@@ -118,7 +128,7 @@ bool StoredEffectController::checkEffectReply(const QByteArray &reply)
     // the test is on the text exactly as it came.
     const bool noEffect = (r.lines[0] == "255" && r.lines[1] == "255") || (r.lines[0] == "0" && r.lines[1] == "0");
     if (noEffect)
-        m_dialogs.information(QStringLiteral("No effect found on pedal"));
+        m_dialogs.information(tr("No effect found on pedal"));
 
     s.setStoredEffectNumber(int(r.number));
     s.setStoredEffectVersion(int(r.version));
@@ -130,14 +140,14 @@ bool StoredEffectController::checkEffectReply(const QByteArray &reply)
     m_log.printLine(QStringLiteral("effect version: ") + QString::number(r.version));
     m_log.printLine(QStringLiteral("firmware version: ") + QString::number(r.firmware));
 
-    m_firmwareText = QStringLiteral("Firmware Version: ") + QString::number(r.firmware);
+    m_firmwareText = tr("Firmware Version: ") + QString::number(r.firmware);
     emit firmwareTextChanged(m_firmwareText);
     emit effectAnswered(int(r.number), int(r.version), r.firmware);
 
     if (s.firmwareVersion() < s.requiredFirmwareVersion()) {
         if (m_parameters.isOpen())
             m_parameters.close();
-        m_dialogs.information(QStringLiteral("A firmware upgrade is required. Upgrade to Firmware ")
+        m_dialogs.information(tr("A firmware upgrade is required. Upgrade to Firmware ")
                               + QString::number(s.requiredFirmwareVersion()));
         enableEditorObjects(false);
         return false;
@@ -154,8 +164,8 @@ bool StoredEffectController::getEffectNameFromList()
     const int n = s.storedEffectNumber();
     if (n < 0 || n >= m_catalogue.resourceLines.size()) {
         m_log.printLine(QStringLiteral("effect number not in the effect list: ") + QString::number(n));
-        m_dialogs.information(QStringLiteral("The pedal holds effect number ") + QString::number(n)
-                              + QStringLiteral(", which this editor does not know. "
+        m_dialogs.information(tr("The pedal holds effect number ") + QString::number(n)
+                              + tr(", which this editor does not know. "
                                                "Upload an effect from the list, or update the editor."));
         return false;
     }
@@ -176,7 +186,7 @@ void StoredEffectController::showEffectFromPedalList(int number)
     const std::optional<QString> name = m_catalogue.effectNameForNumber(number);
     if (!name) {
         m_dialogs.information(
-            QStringLiteral("The pedal reports effect number %1, which is not in the effect list.").arg(number));
+            tr("The pedal reports effect number %1, which is not in the effect list.").arg(number));
         return;
     }
     s.setStoredEffectName(*name);

@@ -13,6 +13,7 @@ class EditorActions;
 class EffectBrowser;
 class ParameterModel;
 class PedalSettings;
+class StatusLine;
 class UserDialogs;
 
 // Which effect the pedal holds: asked right after a link and by "Get FX
@@ -27,7 +28,7 @@ class StoredEffectController : public QObject
 public:
     StoredEffectController(PedalSession &session, Catalogue &catalogue, ParameterModel &parameters,
                            EffectBrowser &browser, PedalSettings &settings, DiagnosticLog &log, UserDialogs &dialogs,
-                           EditorActions &actions, QObject *parent = nullptr);
+                           EditorActions &actions, StatusLine &status, QObject *parent = nullptr);
 
     // "Firmware Version: " and the pedal's firmware, once an answer came.
     QString firmwareText() const { return m_firmwareText; }
@@ -68,5 +69,8 @@ private:
     DiagnosticLog &m_log;
     UserDialogs &m_dialogs;
     EditorActions &m_actions;
-    QString m_firmwareText = QStringLiteral("Firmware Version:");
+    StatusLine &m_status;
+    // The last question was answered with an effect of the effect list.
+    bool m_identified = false;
+    QString m_firmwareText = tr("Firmware Version:");
 };

@@ -2,6 +2,7 @@
 
 #include "files/BoundedFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
 
@@ -21,16 +22,17 @@ QString inUse(const QString &port, const Lock *lock)
 {
     QString holder;
     if (lock) {
-        holder = QStringLiteral(" (lock file %1").arg(lock->path);
+        holder = QCoreApplication::translate("PortProblem", " (lock file %1").arg(lock->path);
         if (lock->pid > 0) {
-            holder += QStringLiteral(", process %1").arg(lock->pid);
+            holder += QCoreApplication::translate("PortProblem", ", process %1").arg(lock->pid);
             if (!lock->program.isEmpty())
                 holder += QStringLiteral(" \"%1\"").arg(lock->program);
         }
         holder += QLatin1Char(')');
     }
-    return QStringLiteral("The pedal's port %1 is in use by another program%2. Close that program (or the other "
-                          "Strell X Editor), then link again with Connection > Scan and Link.")
+    return QCoreApplication::translate("PortProblem",
+        "The pedal's port %1 is in use by another program%2. Close that program (or the other "
+        "Strell X Editor), then link again with Connection > Scan and Link.")
         .arg(port, holder);
 }
 

@@ -40,8 +40,8 @@ QString VersionCheck::versionsLine() const
 {
     // The site may end its answer with a line end; the window shows the
     // number only.
-    return QStringLiteral("Your version: ") + m_currentVersion + QStringLiteral("     ")
-        + QStringLiteral("New version: ") + m_newVersion.trimmed();
+    return tr("Your version: ") + m_currentVersion + tr("     ")
+        + tr("New version: ") + m_newVersion.trimmed();
 }
 
 QString VersionCheck::preferencePath() const
@@ -142,22 +142,22 @@ void VersionCheck::reportFailure(const QString &message, const QString &menuText
     if (trigger == Trigger::User)
         m_dialogs.information(message);
     else
-        m_status.setText(QStringLiteral("Status: update check failed"));
+        m_status.setText(tr("Status: update check failed"));
 }
 
 void VersionCheck::handle(const WebAnswer &answer, Trigger trigger)
 {
     if (!answer.answered) {
-        reportFailure(QStringLiteral("Cannot check for a new editor version: ") + answer.failure,
-                      QStringLiteral("New version available: unknown (the site could not be reached)"), trigger);
+        reportFailure(tr("Cannot check for a new editor version: ") + answer.failure,
+                      tr("New version available: unknown (the site could not be reached)"), trigger);
         return;
     }
     if (answer.statusCode != 200) {
         // Servers speaking HTTP/2 send no reason phrase; the number still
         // says what went wrong.
         const QString status = answer.statusText.isEmpty() ? QString::number(answer.statusCode) : answer.statusText;
-        reportFailure(QStringLiteral("Error: ") + status,
-                      QStringLiteral("New version available: unknown (the site answered ") + status + QLatin1Char(')'),
+        reportFailure(tr("Error: ") + status,
+                      tr("New version available: unknown (the site answered ") + status + QLatin1Char(')'),
                       trigger);
         return;
     }
@@ -170,23 +170,23 @@ void VersionCheck::handle(const WebAnswer &answer, Trigger trigger)
     // version. Anything else (an error page, a notice) is not, and must not
     // be announced as one.
     if (!AppVersion::parse(m_newVersion)) {
-        reportFailure(QStringLiteral("The web site's answer is not a version number, so the editor cannot tell "
+        reportFailure(tr("The web site's answer is not a version number, so the editor cannot tell "
                                      "whether an update exists."),
-                      QStringLiteral("New version available: unknown (the site's answer is not a version)"), trigger);
+                      tr("New version available: unknown (the site's answer is not a version)"), trigger);
         return;
     }
 
     m_newerKnown = AppVersion::isNewer(m_newVersion, m_currentVersion);
     if (m_newerKnown) {
-        setNewVersionText(QStringLiteral("New version available:") + QLatin1Char(' ') + m_newVersion.trimmed());
+        setNewVersionText(tr("New version available:") + QLatin1Char(' ') + m_newVersion.trimmed());
         if (m_showUpdateMessage || trigger == Trigger::User)
             emit newVersionWindowWanted();
         m_actions.enable(EditorActions::UpdateNow);
     } else {
-        setNewVersionText(QStringLiteral("No update available"));
+        setNewVersionText(tr("No update available"));
         m_actions.disable(EditorActions::UpdateNow);
         if (trigger == Trigger::User)
-            m_dialogs.information(QStringLiteral("The Strell X Editor is up to date (version %1).").arg(m_currentVersion));
+            m_dialogs.information(tr("The Strell X Editor is up to date (version %1).").arg(m_currentVersion));
     }
 }
 
@@ -211,7 +211,7 @@ void VersionCheck::launchUpdate()
     }
     // Only a clear Yes starts the updater: the editor ends right after, so a
     // closed question box must not count as consent.
-    if (m_dialogs.confirm(QStringLiteral("This action will update the STRELL X Editor to the latest version. "
+    if (m_dialogs.confirm(tr("This action will update the STRELL X Editor to the latest version. "
                                          "Do you want to continue?"))
         != UserDialogs::Answer::Yes)
         return;
@@ -226,7 +226,7 @@ void VersionCheck::startUpdater()
     m_updateFolder = std::make_unique<QTemporaryDir>(
         QDir(m_platform.tempFolder()).filePath(QStringLiteral("strellx-update-XXXXXX")));
     if (!m_updateFolder->isValid()) {
-        const QString text = QStringLiteral("Failed to launch updater: no private folder for the update could be "
+        const QString text = tr("Failed to launch updater: no private folder for the update could be "
                                             "made (%1).")
                                  .arg(m_updateFolder->errorString());
         m_updateFolder.reset();
@@ -244,7 +244,7 @@ void VersionCheck::startUpdater()
         // Refused or failed: nothing was started, so the editor stays.
         m_updateFolder.reset();
         m_log.printLine(QStringLiteral("the updater was not started"));
-        m_dialogs.information(QStringLiteral("Failed to launch updater. Please run as administrator."));
+        m_dialogs.information(tr("Failed to launch updater. Please run as administrator."));
         return;
     }
     // The updater works in the folder after the editor has ended.

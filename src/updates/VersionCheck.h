@@ -50,10 +50,10 @@ public:
     QString currentVersion() const { return m_currentVersion; }
     QString newVersion() const { return m_newVersion; }
     // The Info menu's two lines.
-    QString editorVersionText() const { return QStringLiteral("Editor Version: ") + QLatin1Char(' ') + m_currentVersion; }
+    QString editorVersionText() const { return tr("Editor Version: ") + QLatin1Char(' ') + m_currentVersion; }
     QString newVersionText() const { return m_newVersionText; }
     // The New Version window's two lines.
-    static QString headline() { return QStringLiteral("A new version of the Strell X Editor is available"); }
+    static QString headline() { return tr("A new version of the Strell X Editor is available"); }
     QString versionsLine() const;
 
     // The update-message preference: read from its file at start (made with
@@ -112,7 +112,7 @@ private:
     ClockTimer m_startTimer;
     QString m_currentVersion;
     QString m_newVersion;
-    QString m_newVersionText = QStringLiteral("New version available:");
+    QString m_newVersionText = tr("New version available:");
     bool m_showUpdateMessage = true;
     bool m_checksAtStart = true;
     bool m_checking = false;

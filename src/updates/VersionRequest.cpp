@@ -17,7 +17,7 @@ VersionRequest::VersionRequest(const QString &address, QObject *parent, int limi
     // A coarse timer may end the wait a twentieth early; the failure names the limit.
     m_limitTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_limitTimer, &QTimer::timeout, this,
-        [this] { fail(QStringLiteral("the web site did not answer within %1 seconds").arg(m_limitMs / 1000)); });
+        [this] { fail(tr("the web site did not answer within %1 seconds").arg(m_limitMs / 1000)); });
 }
 
 VersionRequest::~VersionRequest()
@@ -37,7 +37,7 @@ void VersionRequest::start()
 
     if (!m_url.isValid() || m_url.scheme().isEmpty()) {
         WebAnswer answer;
-        answer.failure = QStringLiteral("the address %1 is not valid").arg(m_address);
+        answer.failure = tr("the address %1 is not valid").arg(m_address);
         // Reported from the event loop, like every other answer, so the
         // caller may connect after start() as well as before.
         QMetaObject::invokeMethod(
@@ -109,12 +109,12 @@ bool VersionRequest::followRedirect()
             = next.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
                   .toDisplayString()
                   .left(ReasonLimit);
-        fail(QStringLiteral("the web site sent the request on to another site (%1), which is not followed")
-                 .arg(site.isEmpty() ? QStringLiteral("an invalid address") : site));
+        fail(tr("the web site sent the request on to another site (%1), which is not followed")
+                 .arg(site.isEmpty() ? tr("an invalid address") : site));
         return true;
     }
     if (++m_redirects > MaxRedirects) {
-        fail(QStringLiteral("the web site redirected the request more than %1 times").arg(MaxRedirects));
+        fail(tr("the web site redirected the request more than %1 times").arg(MaxRedirects));
         return true;
     }
     // Whatever the redirect itself carried is not the answer.
@@ -156,7 +156,7 @@ void VersionRequest::onReplyFinished()
 
 QString VersionRequest::tooLarge() const
 {
-    return QStringLiteral("the web site's answer is larger than %1").arg(BoundedFile::sizeText(m_bodyLimit));
+    return tr("the web site's answer is larger than %1").arg(BoundedFile::sizeText(m_bodyLimit));
 }
 
 void VersionRequest::fail(const QString &why)

@@ -2,13 +2,15 @@
 
 #include "browsing/ui/WebPage.h"
 #include "browsing/ui/WebPageLoader.h"
+#include "core/ui/WindowFitting.h"
 #include "session/RunState.h"
 
 #include <QTextBrowser>
 #include <QUrl>
 
 namespace {
-const QRect PageArea(8, 8, 596, 627);
+// The page's margins inside the window (8, 8, 596 x 627 at its designed size).
+const QMargins PageMargins(8, 8, 8, 5);
 }
 
 EffectInfoWindow::EffectInfoWindow(RunState &state, const QString &websiteBase, QWidget *parent)
@@ -20,7 +22,7 @@ EffectInfoWindow::EffectInfoWindow(RunState &state, const QString &websiteBase, 
     setFixedSize(612, 640);
     m_localPage = new QTextBrowser(this);
     m_localPage->setObjectName(QStringLiteral("localPage"));
-    m_localPage->setGeometry(PageArea);
+    m_localPage->setGeometry(rect().marginsRemoved(PageMargins));
     m_localPage->setOpenLinks(false);
     m_localPage->hide();
 }
@@ -43,7 +45,7 @@ void EffectInfoWindow::createWebView()
         return;
     QWidget *view = m_page->widget();
     view->setObjectName(QStringLiteral("WebBrowser1"));
-    view->setGeometry(PageArea);
+    view->setGeometry(rect().marginsRemoved(PageMargins));
     view->show();
     m_page->onLoadFinished([this](bool ok, const QString &reason) {
         if (ok) {
@@ -58,12 +60,21 @@ void EffectInfoWindow::createWebView()
 void EffectInfoWindow::showLocalPage(const QString &reason)
 {
     m_localPage->setHtml(
-        QStringLiteral("<h2>%1</h2><p>The description of this effect cannot be shown: %2.</p><p>It is on the "
+        tr("<h2>%1</h2><p>The description of this effect cannot be shown: %2.</p><p>It is on the "
                        "maker's web site at<br>%3</p>")
             .arg(m_shownEffect.toHtmlEscaped(), reason.toHtmlEscaped(), m_lastAddress.toHtmlEscaped()));
     if (m_page)
         m_page->widget()->hide();
     m_localPage->show();
+}
+
+void EffectInfoWindow::resizeEvent(QResizeEvent *event)
+{
+    // A screen too small for the designed size gets a smaller window.
+    m_localPage->setGeometry(rect().marginsRemoved(PageMargins));
+    if (m_page)
+        m_page->widget()->setGeometry(rect().marginsRemoved(PageMargins));
+    QWidget::resizeEvent(event);
 }
 
 void EffectInfoWindow::showEvent(QShowEvent *event)
@@ -78,7 +89,7 @@ void EffectInfoWindow::showDescription(const QRect &rightOf)
     // when it was already open for another effect.
     if (isVisible())
         close();
-    move(rightOf.x() + rightOf.width(), rightOf.y());
+    WindowFitting::place(this, QPoint(rightOf.x() + rightOf.width(), rightOf.y()), QSize(612, 640));
     show();
     m_shownEffect = m_state.selectedEffectName();
     setWindowTitle(m_shownEffect);

@@ -46,7 +46,8 @@ QStringList candidates()
 WebPage *create(QWidget *parent, QString *reason)
 {
     provideShareContext();
-    QString problem = QStringLiteral("the web view module (strellx-webview) is not installed");
+    QString problem
+        = QCoreApplication::translate("WebPageLoader", "the web view module (strellx-webview) is not installed");
     for (const QString &path : candidates()) {
         if (!QFileInfo(path).isFile())
             continue;
@@ -54,7 +55,8 @@ WebPage *create(QWidget *parent, QString *reason)
         auto *factory = qobject_cast<WebPageFactory *>(loader.instance());
         if (factory)
             return factory->create(parent);
-        problem = QStringLiteral("the web view module could not be loaded (%1)").arg(loader.errorString());
+        problem = QCoreApplication::translate("WebPageLoader", "the web view module could not be loaded (%1)")
+                      .arg(loader.errorString());
     }
     if (reason)
         *reason = problem;

@@ -11,6 +11,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class ToggleSwitch;
 
@@ -25,6 +26,16 @@ class ParameterWindow : public QWidget
 public:
     explicit ParameterWindow(ParameterModel &model, QWidget *parent = nullptr);
 
+    // The window's client size as designed for the effect shown (420 wide,
+    // the model's height); a smaller screen gets a smaller window that
+    // scrolls.
+    QSize designSize() const;
+    // The designed size with room for a vertical scroll bar, for a screen
+    // too low for the designed size.
+    QSize scrollingSize() const;
+    // The rows lie on this widget, inside a scroll area that fills the window.
+    QWidget *content() const { return m_content; }
+
     // The row widgets, for the tests; null where the row has none.
     QLabel *nameLabel(int i) const { return rowAt(i).name; }
     QSlider *knob(int i) const { return rowAt(i).knob; }
@@ -32,6 +43,8 @@ public:
     QPushButton *button(int i) const { return rowAt(i).button; }
     QComboBox *selector(int i) const { return rowAt(i).selector; }
     QLabel *stateLabel(int i) const { return rowAt(i).state; }
+    // The knob's value as the user reads it, beside the knob.
+    QLabel *valueLabel(int i) const { return rowAt(i).value; }
     QComboBox *assignSelector(int i) const { return rowAt(i).assign; }
     QCheckBox *reverseBox(int i) const { return rowAt(i).reverse; }
     QLabel *readbackLabel(int r) const { return r >= 0 && r < m_readbackRows.size() ? m_readbackRows[r].name : nullptr; }
@@ -41,6 +54,10 @@ public:
     QLabel *presetLabel() const { return m_presetLabel; }
     QComboBox *presetSelector() const { return m_preset; }
     QFrame *separator() const { return m_separator; }
+    // The column headers below the rows, and the preview line.
+    QLabel *assignHeader() const { return m_assignHeader; }
+    QLabel *reverseHeader() const { return m_reverseHeader; }
+    QLabel *previewHint() const { return m_previewHint; }
 
     // The caption's mark while the pedal plays changes not stored on it.
     void setUnstoredMark(bool on);
@@ -60,6 +77,7 @@ private:
         QPushButton *button = nullptr;
         QComboBox *selector = nullptr;
         QLabel *state = nullptr;
+        QLabel *value = nullptr;
         QComboBox *assign = nullptr;
         QCheckBox *reverse = nullptr;
     };
@@ -78,8 +96,11 @@ private:
     void showReadback(const ReadbackRow &row);
     void showFooter();
     void showTitle();
+    void showPreview();
 
     ParameterModel &m_model;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_content = nullptr;
     QList<Row> m_rows;
     QList<ReadbackRow> m_readbackRows;
     QFrame *m_separator = nullptr;
@@ -88,4 +109,7 @@ private:
     QLabel *m_presetLabel = nullptr;
     QComboBox *m_preset = nullptr;
     bool m_unstoredMark = false;
+    QLabel *m_assignHeader = nullptr;
+    QLabel *m_reverseHeader = nullptr;
+    QLabel *m_previewHint = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "session/PedalSession.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,7 +13,7 @@ FirmwareWindow::FirmwareWindow(FirmwareFlasher &flasher, PedalSession &session, 
     : QWidget(parent), m_flasher(flasher), m_session(session)
 {
     setObjectName(QStringLiteral("TformFirmwareUpgrade"));
-    setWindowTitle(QStringLiteral("Firmware Upgrade"));
+    setWindowTitle(tr("Firmware Upgrade"));
     setWindowFlag(Qt::Window);
     setFixedSize(160, 144);
     m_images = new QComboBox(this);
@@ -24,13 +25,20 @@ FirmwareWindow::FirmwareWindow(FirmwareFlasher &flasher, PedalSession &session, 
         for (int i = 0; i + 1 < m_images->count(); ++i)
             view->setRowHidden(i, true);
     m_images->setCurrentIndex(-1);
-    m_upgrade = new QPushButton(QStringLiteral("Upgrade Firmware"), this);
+    m_images->setToolTip(tr("The firmware image to write: the newest this editor carries"));
+    m_upgrade = new QPushButton(tr("Upgrade Firmware"), this);
     m_upgrade->setObjectName(QStringLiteral("btnUpgradeFirmware"));
     m_upgrade->setGeometry(10, 52, 140, 30);
     m_progressBar = new QProgressBar(this);
     m_progressBar->setObjectName(QStringLiteral("ProgressBar1"));
     m_progressBar->setGeometry(10, 100, 140, 20);
     m_progressBar->setValue(0);
+    // What the pedal runs now, to compare with the image above.
+    m_pedalFirmware = new QLabel(m_flasher.pedalFirmwareText(), this);
+    m_pedalFirmware->setObjectName(QStringLiteral("lblPedalFirmware"));
+    m_pedalFirmware->setGeometry(10, 122, 140, 18);
+    connect(&m_session.state(), &RunState::firmwareVersionChanged, this,
+            [this] { m_pedalFirmware->setText(m_flasher.pedalFirmwareText()); });
 
     connect(m_images, &QComboBox::currentTextChanged, &m_flasher, &FirmwareFlasher::selectFirmware);
     connect(m_upgrade, &QPushButton::clicked, this, [this] { m_flasher.upgrade(); });
@@ -63,15 +71,15 @@ void FirmwareWindow::showProgress(int phase, int value, int maximum)
     switch (FirmwareFlasher::Phase(phase)) {
     case FirmwareFlasher::Phase::Erase:
         // The erase gives no measure until it is done: a busy bar until then.
-        m_progressBar->setFormat(QStringLiteral("Erasing"));
+        m_progressBar->setFormat(tr("Erasing"));
         m_progressBar->setRange(0, maximum);
         break;
     case FirmwareFlasher::Phase::Write:
-        m_progressBar->setFormat(QStringLiteral("Writing %p%"));
+        m_progressBar->setFormat(tr("Writing %p%"));
         m_progressBar->setMaximum(maximum);
         break;
     case FirmwareFlasher::Phase::Verify:
-        m_progressBar->setFormat(QStringLiteral("Verifying %p%"));
+        m_progressBar->setFormat(tr("Verifying %p%"));
         m_progressBar->setMaximum(maximum);
         break;
     }
@@ -83,4 +91,10 @@ void FirmwareWindow::resetProgressBar()
     m_progressBar->setFormat(QStringLiteral("%p%"));
     m_progressBar->setRange(0, 100);
     m_progressBar->setValue(0);
+    // What the pedal runs now, to compare with the image above.
+    m_pedalFirmware = new QLabel(m_flasher.pedalFirmwareText(), this);
+    m_pedalFirmware->setObjectName(QStringLiteral("lblPedalFirmware"));
+    m_pedalFirmware->setGeometry(10, 122, 140, 18);
+    connect(&m_session.state(), &RunState::firmwareVersionChanged, this,
+            [this] { m_pedalFirmware->setText(m_flasher.pedalFirmwareText()); });
 }

@@ -5,6 +5,7 @@
 class FirmwareFlasher;
 class PedalSession;
 class QComboBox;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 
@@ -20,6 +21,7 @@ public:
     QComboBox *imageChoice() const { return m_images; }
     QPushButton *upgradeButton() const { return m_upgrade; }
     QProgressBar *progressBar() const { return m_progressBar; }
+    QLabel *pedalFirmwareLabel() const { return m_pedalFirmware; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -34,4 +36,5 @@ private:
     QComboBox *m_images = nullptr;
     QPushButton *m_upgrade = nullptr;
     QProgressBar *m_progressBar = nullptr;
+    QLabel *m_pedalFirmware = nullptr;
 };

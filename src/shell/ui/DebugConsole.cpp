@@ -4,49 +4,63 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 DebugConsole::DebugConsole(EditorCore &core, QWidget *parent) : QWidget(parent), m_core(core)
 {
     setObjectName(QStringLiteral("TformPrint"));
-    setWindowTitle(QStringLiteral("Debug Console"));
+    setWindowTitle(tr("Debug Console"));
     setWindowFlag(Qt::Window);
-    resize(506, 676);
 
-    m_clear = new QPushButton(QStringLiteral("Clear"), this);
+    m_clear = new QPushButton(tr("Clear"), this);
     m_clear->setObjectName(QStringLiteral("btnClear"));
-    m_clear->setGeometry(8, 8, 60, 24);
-    m_scrollTop = new QPushButton(QStringLiteral("UP"), this);
+    m_scrollTop = new QPushButton(tr("UP"), this);
     m_scrollTop->setObjectName(QStringLiteral("btnScrollTop"));
-    m_scrollTop->setGeometry(72, 8, 44, 24);
-    m_scroll = new QCheckBox(QStringLiteral("scroll"), this);
+    m_scroll = new QCheckBox(tr("scroll"), this);
     m_scroll->setObjectName(QStringLiteral("CheckBox1"));
-    m_scroll->setGeometry(122, 8, 64, 24);
     m_scroll->setChecked(true);
-    m_eraseEeprom = new QPushButton(QStringLiteral("Erase EEPROM"), this);
+    m_saveLog = new QPushButton(tr("Save Log..."), this);
+    m_saveLog->setObjectName(QStringLiteral("btnSaveLog"));
+    m_saveLog->setToolTip(tr("Save the whole log of this run, from the start, to a file"));
+    m_eraseEeprom = new QPushButton(tr("Erase EEPROM"), this);
     m_eraseEeprom->setObjectName(QStringLiteral("btnEraseEeprom"));
-    m_eraseEeprom->setGeometry(192, 8, 100, 24);
-    m_readEeprom = new QPushButton(QStringLiteral("Read EEPROM"), this);
+    m_readEeprom = new QPushButton(tr("Read EEPROM"), this);
     m_readEeprom->setObjectName(QStringLiteral("btnReadEEPROM"));
-    m_readEeprom->setGeometry(296, 8, 96, 24);
-    m_addressLabel = new QLabel(QStringLiteral("E2P addr"), this);
+    m_addressLabel = new QLabel(tr("E2P addr"), this);
     m_addressLabel->setObjectName(QStringLiteral("Label1"));
-    m_addressLabel->setGeometry(398, 8, 54, 24);
     m_address = new QComboBox(this);
     m_address->setObjectName(QStringLiteral("cmbI2Caddr"));
-    m_address->setGeometry(452, 8, 48, 24);
     m_address->addItems({QStringLiteral("50"), QStringLiteral("51")});
     m_address->setCurrentIndex(-1);
+    m_address->setMinimumContentsLength(2);
+    m_address->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
     m_logView = new QPlainTextEdit(this);
     m_logView->setObjectName(QStringLiteral("Memo1"));
     m_logView->setReadOnly(true);
-    m_logView->setGeometry(0, 40, 506, 636);
     m_logView->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_logView->setMaximumBlockCount(MaxLines);
+
+    // Two rows of controls sized to their text, the log below them.
+    auto *logRow = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{m_clear, m_scrollTop, m_scroll, m_saveLog})
+        logRow->addWidget(w);
+    logRow->addStretch();
+    auto *eepromRow = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{m_eraseEeprom, m_readEeprom, m_addressLabel, m_address})
+        eepromRow->addWidget(w);
+    eepromRow->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 0, 0);
+    layout->addLayout(logRow);
+    layout->addLayout(eepromRow);
+    layout->addWidget(m_logView, 1);
+    resize(506, 676);
 
     connect(m_clear, &QPushButton::clicked, this, [this] {
         m_pending.clear();
@@ -57,6 +71,7 @@ DebugConsole::DebugConsole(EditorCore &core, QWidget *parent) : QWidget(parent),
         m_logView->verticalScrollBar()->setValue(0);
     });
     connect(m_scroll, &QCheckBox::toggled, this, [this](bool on) { m_scrollToEnd = on; });
+    connect(m_saveLog, &QPushButton::clicked, this, [this] { m_core.saveLog(); });
     connect(m_eraseEeprom, &QPushButton::clicked, this, [this] { m_core.eeprom().erase(m_address->currentText()); });
     connect(m_readEeprom, &QPushButton::clicked, this, [this] { m_core.eeprom().read(m_address->currentText()); });
     connect(&m_core.session(), &PedalSession::busyChanged, this, &DebugConsole::showBusy);

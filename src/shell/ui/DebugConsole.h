@@ -13,8 +13,9 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-// The debug console: the latest lines of the diagnostic log, and the two
-// EEPROM tools. The view keeps the last MaxLines lines (the whole log is in
+// The debug console: the latest lines of the diagnostic log, "Save Log..."
+// for the whole run's log, and the two EEPROM tools. Its controls are laid
+// out by their text, so they fit at every look and scale. The view keeps the last MaxLines lines (the whole log is in
 // the run's log file); lines are taken in batches, one batch per turn of the
 // event loop, so that a burst of thousands never holds the window. While the
 // console is hidden the lines wait, and the view catches up once it is shown.
@@ -48,6 +49,7 @@ private:
     QPushButton *m_clear = nullptr;
     QPushButton *m_scrollTop = nullptr;
     QCheckBox *m_scroll = nullptr;
+    QPushButton *m_saveLog = nullptr;
     QPushButton *m_eraseEeprom = nullptr;
     QPushButton *m_readEeprom = nullptr;
     QLabel *m_addressLabel = nullptr;

@@ -3,6 +3,7 @@
 #include "DebugConsole.h"
 #include "MainWindow.h"
 #include "backup/ui/RestoreBackupWindow.h"
+#include "core/ui/WindowFitting.h"
 #include "browsing/ui/EffectInfoWindow.h"
 #include "editor/ui/EditActions.h"
 #include "editor/ui/ParameterWindow.h"
@@ -106,7 +107,11 @@ void EditorApp::connectWindows()
     EditorCore &core = *m_core;
     MainWindow *main = m_main.get();
 
-    QObject::connect(main, &MainWindow::debugConsoleRequested, m_console.get(), &QWidget::show);
+    QObject::connect(main, &MainWindow::debugConsoleRequested, m_console.get(), [this] {
+        if (!m_console->isVisible())
+            WindowFitting::keepInside(m_console.get(), QSize(506, 676));
+        m_console->show();
+    });
     QObject::connect(main, &MainWindow::effectInfoRequested, m_effectInfo.get(),
                      [this] { m_effectInfo->showDescription(m_parameters->frameGeometry()); });
     // An open information window follows every accepted effect click.
@@ -117,20 +122,28 @@ void EditorApp::connectWindows()
     // The parameter window opens at the main window's right edge.
     QObject::connect(&core.parameters(), &ParameterModel::opened, m_parameters.get(), [this] {
         const QRect frame = m_main->frameGeometry();
-        m_parameters->move(frame.left() + frame.width(), frame.top());
+        const QPoint rightOfMain(frame.left() + frame.width(), frame.top());
+        WindowFitting::place(m_parameters.get(), rightOfMain, m_parameters->designSize());
+        // Too low for the screen: it scrolls, and is widened by the scroll bar.
+        if (m_parameters->height() < m_parameters->designSize().height())
+            WindowFitting::place(m_parameters.get(), rightOfMain, m_parameters->scrollingSize());
         m_parameters->show();
     });
     // The firmware upgrade window, below the main window with left edges
     // aligned, or where it is.
     QObject::connect(&core.bootloaderEntry(), &BootloaderEntry::firmwareWindowWanted, m_firmware.get(),
                      [this](bool belowMainWindow) {
-                         if (belowMainWindow) {
-                             const QRect frame = m_main->frameGeometry();
-                             m_firmware->move(frame.left(), frame.top() + frame.height());
-                         }
+                         const QRect frame = m_main->frameGeometry();
+                         WindowFitting::place(m_firmware.get(),
+                                              belowMainWindow ? QPoint(frame.left(), frame.top() + frame.height())
+                                                              : m_firmware->frameGeometry().topLeft(),
+                                              QSize(160, 144));
                          m_firmware->show();
                      });
-    QObject::connect(&core.versionCheck(), &VersionCheck::newVersionWindowWanted, m_newVersion.get(), &QWidget::show);
+    QObject::connect(&core.versionCheck(), &VersionCheck::newVersionWindowWanted, m_newVersion.get(), [this] {
+        WindowFitting::keepInside(m_newVersion.get(), QSize(282, 151));
+        m_newVersion->show();
+    });
 
     // The Edit menu after File; undo and redo also in the parameter window.
     QMenuBar *bar = main->menuBar();

@@ -6,6 +6,7 @@
 #include "core/UserDialogs.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -35,8 +36,8 @@ void Looks::choose(int n)
     apply(n);
     QString error;
     if (!SettingsFolder::writeFile(styleFilePath(), QByteArray::number(n), &error))
-        m_dialogs.information(QStringLiteral("Cannot save the look in ") + styleFilePath() + QStringLiteral(": ")
-                              + error);
+        m_dialogs.information(QCoreApplication::translate("Looks", "Cannot save the look in ") + styleFilePath()
+            + QCoreApplication::translate("Looks", ": ") + error);
 }
 
 void Looks::loadSaved()

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "Looks.h"
+#include "Mnemonics.h"
 #include "core/ui/ToggleSwitch.h"
 #include "core/Platform.h"
 #include "shell/EditorCore.h"
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +19,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -63,10 +68,11 @@ bool startsExchange(EditorActions::Action action)
 MainWindow::MainWindow(EditorCore &core, Looks &looks, QWidget *parent) : QWidget(parent), m_core(core), m_looks(looks)
 {
     setObjectName(QStringLiteral("TformMain"));
-    setWindowTitle(QStringLiteral("Strell X Editor"));
+    setWindowTitle(tr("Strell X Editor"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(400, 392);
+    setAcceptDrops(true);
     buildControls();
     buildMenus();
     bindControllers();
@@ -95,31 +101,48 @@ void MainWindow::buildControls()
     };
 
     m_deviceName = label("lblDeviceName", QString(), 9, 39, 174, 17);
-    m_upload = button("btnUpload", QStringLiteral("Upload Selected Effect"), 7, 70, 168, 36);
+    m_upload = button("btnUpload", tr("Upload Selected Effect"), 7, 70, 168, 36);
     m_status = label("lblStatus", QString(), 7, 105, 174, 17);
-    m_getStoredEffect = button("btnOpenEffect", QStringLiteral("Get FX Stored on Pedal"), 8, 132, 168, 25);
-    m_request = button("btnRequest", QStringLiteral("Request Settings from Pedal"), 8, 165, 169, 25);
-    m_assign = button("btnAssign", QStringLiteral("Assign"), 9, 198, 168, 25);
-    m_storeSettings = button("btnStoreSettingsOnPedal", QStringLiteral("Store Settings On Pedal"), 9, 231, 169, 25);
+    m_getStoredEffect = button("btnOpenEffect", tr("Get FX Stored on Pedal"), 8, 132, 168, 25);
+    m_request = button("btnRequest", tr("Request Settings from Pedal"), 8, 165, 169, 25);
+    m_assign = button("btnAssign", tr("Assign"), 9, 198, 168, 25);
+    m_storeSettings = button("btnStoreSettingsOnPedal", tr("Store Settings On Pedal"), 9, 231, 169, 25);
+    const auto keyName = [](QKeyCombination key) { return QKeySequence(key).toString(QKeySequence::NativeText); };
+    m_upload->setToolTip(tr("Upload the selected effect to the pedal (%1)").arg(keyName(Qt::CTRL | Qt::Key_U)));
+    m_request->setToolTip(tr("Read the effect's settings from the pedal (%1)").arg(keyName(Qt::Key_F5)));
+    m_getStoredEffect->setToolTip(tr("Ask the pedal which effect it holds and show it"));
+    m_assign->setToolTip(tr("Send the parameter window's assignments to the pedal"));
+    m_storeSettings->setToolTip(tr("Make the pedal keep its current settings when it is switched off"));
 
     // A container: the radio buttons inside are enabled only while it is.
-    m_bankGroup = place(new QGroupBox(QStringLiteral("FX Bank"), this), 9, 264, 110, 84);
+    m_bankGroup = place(new QGroupBox(tr("FX Bank"), this), 9, 264, 110, 84);
     m_bankGroup->setObjectName(QStringLiteral("lblBankNum"));
     m_bankGroup->setFlat(true);
     m_bankGroup->setFont(font);
-    const QStringList bankNames{QStringLiteral("Bank I"), QStringLiteral("Bank II"), QStringLiteral("Bank III")};
+    const QStringList bankNames{tr("Bank I"), tr("Bank II"), tr("Bank III")};
     for (int b = 0; b < 3; ++b) {
         m_banks[size_t(b)] = place(new QRadioButton(bankNames.at(b), m_bankGroup), 0, 16 + 22 * b, 100, 20);
         m_banks[size_t(b)]->setObjectName(QStringLiteral("rdbtnBank%1").arg(b + 1));
         m_banks[size_t(b)]->setFont(font);
     }
 
-    m_liveGroup = place(new QGroupBox(QStringLiteral("Live OFF"), this), 128, 269, 60, 40);
+    m_liveGroup = place(new QGroupBox(tr("Live OFF"), this), 128, 269, 60, 40);
     m_liveGroup->setObjectName(QStringLiteral("lblLive"));
     m_liveGroup->setFlat(true);
     m_liveGroup->setFont(font);
     m_live = place(new ToggleSwitch(m_liveGroup), 1, 16, 48, 22);
     m_live->setObjectName(QStringLiteral("swLive"));
+
+    // Below the banks: whether the editor left the pedal bypassed (the
+    // upload does), with a switch to take it out again.
+    m_bypassGroup = place(new QGroupBox(m_core.settings().bypassText(), this), 9, 348, 110, 40);
+    m_bypassGroup->setObjectName(QStringLiteral("grpBypass"));
+    m_bypassGroup->setFlat(true);
+    m_bypassGroup->setFont(font);
+    m_bypassGroup->setToolTip(tr("The pedal's bypass as the editor last set it (an upload switches it on). "
+                                 "The pedal's own bypass switch changes it without telling the editor."));
+    m_bypass = place(new ToggleSwitch(m_bypassGroup), 1, 16, 48, 22);
+    m_bypass->setObjectName(QStringLiteral("swBypass"));
 
     m_categories = place(new QListWidget(this), 191, 28, 200, 137);
     m_categories->setObjectName(QStringLiteral("lstCategory"));
@@ -132,7 +155,7 @@ void MainWindow::buildControls()
     // Not shown: the firmware label and the firmware-upgrade check box.
     m_firmwareVersion = label("lblFirmwareVersion", QString(), 9, 320, 100, 17);
     m_firmwareVersion->hide();
-    m_firmwareUpgradeMode = new QCheckBox(QStringLiteral("Firmware Upgrade Mode"), this);
+    m_firmwareUpgradeMode = new QCheckBox(tr("Firmware Upgrade Mode"), this);
     m_firmwareUpgradeMode->setObjectName(QStringLiteral("chkFirmwareUpgradeMode"));
     m_firmwareUpgradeMode->hide();
 }
@@ -158,49 +181,67 @@ void MainWindow::buildMenus()
         return a;
     };
 
-    QMenu *file = topMenu("menuFile", QStringLiteral("File"));
-    m_loadConfiguration = item(file, "menuLoadConfiguration", QStringLiteral("Load Configuration"));
-    m_saveConfiguration = item(file, "menuSaveConfiguration", QStringLiteral("Save Configuration"));
-    m_loadIR = item(file, "menuLoadIR", QStringLiteral("Load IR"));
+    QMenu *file = topMenu("menuFile", tr("File"));
+    m_loadConfiguration = item(file, "menuLoadConfiguration", tr("Load Configuration"));
+    m_saveConfiguration = item(file, "menuSaveConfiguration", tr("Save Configuration"));
+    m_loadIR = item(file, "menuLoadIR", tr("Load IR"));
     file->addSeparator();
-    m_restoreBackup = item(file, "menuRestoreBackup", QStringLiteral("Restore Backup..."));
-    m_presetLibrary = item(file, "menuPresetLibrary", QStringLiteral("Preset Library..."));
+    m_restoreBackup = item(file, "menuRestoreBackup", tr("Restore Backup..."));
+    m_presetLibrary = item(file, "menuPresetLibrary", tr("Preset Library..."));
+    file->addSeparator();
+    m_quit = item(file, "menuQuit", tr("Quit"));
 
-    QMenu *connection = topMenu("menuConnection", QStringLiteral("Connection"));
-    m_scan = item(connection, "menuScan", QStringLiteral("Scan and Link"));
-    m_unlink = item(connection, "menuDisconnect", QStringLiteral("Unlink"));
+    QMenu *connection = topMenu("menuConnection", tr("Connection"));
+    m_scan = item(connection, "menuScan", tr("Scan and Link"));
+    m_unlink = item(connection, "menuDisconnect", tr("Unlink"));
+    connection->addSeparator();
+    // The two buttons' commands, for the keyboard.
+    m_requestItem = item(connection, "menuRequest", tr("Request Settings from Pedal"));
+    m_uploadItem = item(connection, "menuUpload", tr("Upload Selected Effect"));
 
-    QMenu *settings = topMenu("menuSettings", QStringLiteral("Settings"));
-    m_lookMenu = subMenu(settings, "menuLook", QStringLiteral("Look"));
-    m_midiMenu = subMenu(settings, "menuMIDI", QStringLiteral("MIDI"));
-    m_midiChannelMenu = subMenu(m_midiMenu, "menuMIDIchannel", QStringLiteral("Channel"));
-    m_modeMenu = subMenu(settings, "menuMode", QStringLiteral("Mode"));
-    m_presetMode = item(m_modeMenu, "menuModePreset", QStringLiteral("Preset Mode"));
-    m_bankMode = item(m_modeMenu, "menuModeBank", QStringLiteral("FX Bank Mode"));
+    QMenu *settings = topMenu("menuSettings", tr("Settings"));
+    m_lookMenu = subMenu(settings, "menuLook", tr("Look"));
+    m_midiMenu = subMenu(settings, "menuMIDI", tr("MIDI"));
+    m_midiChannelMenu = subMenu(m_midiMenu, "menuMIDIchannel", tr("Channel"));
+    m_modeMenu = subMenu(settings, "menuMode", tr("Mode"));
+    m_presetMode = item(m_modeMenu, "menuModePreset", tr("Preset Mode"));
+    m_bankMode = item(m_modeMenu, "menuModeBank", tr("FX Bank Mode"));
     m_presetMode->setCheckable(true);
     m_bankMode->setCheckable(true);
 
-    QMenu *firmware = topMenu("menuFirmwareUpgrade", QStringLiteral("Firmware Upgrade"));
-    m_upgradeMode = item(firmware, "menuFirmwareUpgradeMode", QStringLiteral("Upgrade Mode"));
+    QMenu *firmware = topMenu("menuFirmwareUpgrade", tr("Firmware Upgrade"));
+    m_upgradeMode = item(firmware, "menuFirmwareUpgradeMode", tr("Upgrade Mode"));
     m_upgradeMode->setCheckable(true);
-    m_startFirmwareUpgrade = item(firmware, "menuStartFirmwareUpgrade", QStringLiteral("Start Firmware Upgrade"));
-    m_eraseSettings = item(firmware, "menuEraseSettings", QStringLiteral("Erase Settings"));
+    m_startFirmwareUpgrade = item(firmware, "menuStartFirmwareUpgrade", tr("Start Firmware Upgrade"));
+    m_eraseSettings = item(firmware, "menuEraseSettings", tr("Erase Settings"));
 
-    QMenu *info = topMenu("menuInfo", QStringLiteral("Info"));
-    m_support = item(info, "menuSupport", QStringLiteral("Support"));
-    m_editorVersion = item(info, "menuAppVersion", QStringLiteral("Editor Version: "));
+    QMenu *info = topMenu("menuInfo", tr("Info"));
+    m_support = item(info, "menuSupport", tr("Support"));
+    m_editorVersion = item(info, "menuAppVersion", tr("Editor Version: "));
     m_editorVersion->setEnabled(false);
-    m_firmwareVersionItem = item(info, "menuFirmwareVersion", QStringLiteral("Firmware Version:"));
+    m_firmwareVersionItem = item(info, "menuFirmwareVersion", tr("Firmware Version:"));
     m_firmwareVersionItem->setEnabled(false);
-    m_newVersion = item(info, "menuNewAppVersion", QStringLiteral("New version available:"));
+    m_newVersion = item(info, "menuNewAppVersion", tr("New version available:"));
     m_newVersion->setEnabled(false);
-    m_serialNumbers = item(info, "menuSerialNumber", QStringLiteral("Device Serial: "));
-    m_updateNow = item(info, "menuUpdateNow", QStringLiteral("Update Now"));
-    m_showUpdateMessage = item(info, "menuShowUpdateMsg", QStringLiteral("Show Update Message"));
+    m_serialNumbers = item(info, "menuSerialNumber", tr("Device Serial: "));
+    m_updateNow = item(info, "menuUpdateNow", tr("Update Now"));
+    m_showUpdateMessage = item(info, "menuShowUpdateMsg", tr("Show Update Message"));
     m_showUpdateMessage->setCheckable(true);
-    m_checkNow = item(info, "menuCheckNow", QStringLiteral("Check for New Version Now"));
-    m_checkAtStart = item(info, "menuCheckAtStart", QStringLiteral("Check for New Version at Start"));
+    m_checkNow = item(info, "menuCheckNow", tr("Check for New Version Now"));
+    m_checkAtStart = item(info, "menuCheckAtStart", tr("Check for New Version at Start"));
     m_checkAtStart->setCheckable(true);
+    // Lines whose text the program writes, not commands.
+    for (QAction *line : {m_editorVersion, m_firmwareVersionItem, m_newVersion, m_serialNumbers})
+        line->setProperty(Mnemonics::SkipProperty, true);
+
+    // The standard keys, shown on their items; they work wherever the focus
+    // is in the window.
+    m_loadConfiguration->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_saveConfiguration->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_scan->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    m_requestItem->setShortcut(QKeySequence(Qt::Key_F5));
+    m_uploadItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
 
     // The looks on offer: 0 to 6 (7 is kept for style.txt written by hand).
     for (int i = 0; i < Looks::OfferedLooks; ++i) {
@@ -210,7 +251,7 @@ void MainWindow::buildMenus()
     }
     // The MIDI channel items: "OMNI", then "1" to "16".
     for (int c = 0; c < int(m_midiChannels.size()); ++c) {
-        QAction *channel = m_midiChannelMenu->addAction(PedalSettings::midiChannelCaption(c));
+        QAction *channel = m_midiChannelMenu->addAction(c == 0 ? tr("OMNI") : PedalSettings::midiChannelCaption(c));
         channel->setObjectName(QStringLiteral("midiChannel%1").arg(c));
         channel->setCheckable(true);
         m_midiChannels[size_t(c)] = channel;
@@ -220,6 +261,7 @@ void MainWindow::buildMenus()
             m_core.settings().chooseMidiChannel(c);
         });
     }
+    Mnemonics::assign(m_menuBar);
 }
 
 void MainWindow::bindControllers()
@@ -241,14 +283,17 @@ void MainWindow::bindControllers()
     connect(m_loadIR, &QAction::triggered, this, [&core] { core.impulseResponses().loadImpulseResponse(); });
     connect(m_restoreBackup, &QAction::triggered, this, &MainWindow::restoreBackupRequested);
     connect(m_presetLibrary, &QAction::triggered, this, &MainWindow::presetLibraryRequested);
+    connect(m_quit, &QAction::triggered, this, &QWidget::close);
+    connect(m_requestItem, &QAction::triggered, m_request, &QPushButton::click);
+    connect(m_uploadItem, &QAction::triggered, m_upload, &QPushButton::click);
     connect(m_scan, &QAction::triggered, this, [&core] { core.link().scanAndLink(); });
     connect(m_unlink, &QAction::triggered, this, [&core] { core.link().unlink(); });
     connect(m_presetMode, &QAction::triggered, this, [this] {
-        m_core.settings().setPresetMode();
+        m_core.settings().choosePresetMode();
         showModeMarks();
     });
     connect(m_bankMode, &QAction::triggered, this, [this] {
-        m_core.settings().setBankMode();
+        m_core.settings().chooseBankMode();
         showModeMarks();
     });
     connect(m_upgradeMode, &QAction::triggered, this, [this] {
@@ -276,6 +321,7 @@ void MainWindow::bindControllers()
     // The selection moved by the list itself (Home, End, Page Up...).
     connect(m_effects, &QListWidget::currentRowChanged, this, [this](int row) { m_core.browser().setCurrentRow(row); });
     connect(m_live, &QAbstractButton::toggled, this, [&core](bool on) { core.settings().setLive(on); });
+    connect(m_bypass, &QAbstractButton::toggled, this, [&core](bool on) { core.settings().setBypass(on); });
     for (int b = 0; b < 3; ++b)
         connect(m_banks[size_t(b)], &QRadioButton::toggled, this, [&core, b](bool on) {
             if (on)
@@ -308,6 +354,11 @@ void MainWindow::bindControllers()
         m_live->setOn(on);
         m_liveGroup->setTitle(m_core.settings().liveText());
     });
+    connect(&core.settings(), &PedalSettings::bypassChanged, this, [this](bool on) {
+        const QSignalBlocker quiet(m_bypass);
+        m_bypass->setOn(on);
+        m_bypassGroup->setTitle(m_core.settings().bypassText());
+    });
     connect(&core.settings(), &PedalSettings::midiChannelChanged, this, &MainWindow::showMidiMarks);
     connect(&core.settings(), &PedalSettings::modeChanged, this, &MainWindow::showModeMarks);
     connect(&core.settings(), &PedalSettings::bankChanged, this, &MainWindow::showBank);
@@ -337,6 +388,7 @@ void MainWindow::bindControllers()
     m_upgradeMode->setChecked(core.bootloaderEntry().isModeChecked());
     m_startFirmwareUpgrade->setVisible(actions.isStartFirmwareUpgradeVisible());
     m_live->setOn(core.settings().isLiveOn());
+    m_bypass->setOn(core.settings().isBypassed());
     m_liveGroup->setTitle(core.settings().liveText());
     showCategories();
     showEffectRows();
@@ -353,12 +405,14 @@ void MainWindow::showEnabled(EditorActions::Action action)
     switch (action) {
     case EditorActions::Upload:
         m_upload->setEnabled(enabled);
+        m_uploadItem->setEnabled(enabled);
         break;
     case EditorActions::GetStoredEffect:
         m_getStoredEffect->setEnabled(enabled);
         break;
     case EditorActions::Request:
         m_request->setEnabled(enabled);
+        m_requestItem->setEnabled(enabled);
         break;
     case EditorActions::Assign:
         m_assign->setEnabled(enabled);
@@ -392,6 +446,9 @@ void MainWindow::showEnabled(EditorActions::Action action)
         break;
     case EditorActions::LiveGroup:
         m_liveGroup->setEnabled(enabled);
+        break;
+    case EditorActions::Bypass:
+        m_bypassGroup->setEnabled(enabled);
         break;
     case EditorActions::BankGroup:
         m_bankGroup->setEnabled(enabled);
@@ -430,7 +487,8 @@ void MainWindow::showCategories()
 {
     const QSignalBlocker quiet(m_categories);
     m_categories->clear();
-    m_categories->addItems(m_core.browser().categories());
+    for (const QString &category : m_core.browser().categories())
+        m_categories->addItem(QCoreApplication::translate("Catalogue", qPrintable(category)));
     m_categories->setCurrentRow(m_core.browser().currentCategory());
 }
 
@@ -522,6 +580,36 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QString MainWindow::acceptableWavFile(const QMimeData *mime) const
+{
+    // One local WAV file, while Load IR could be used.
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1)
+        return {};
+    const QUrl url = mime->urls().constFirst();
+    if (!url.isLocalFile() || !url.toLocalFile().endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
+        return {};
+    if (!m_core.actions().isEnabled(EditorActions::LoadIR) || !m_core.impulseResponses().takesImpulseResponse())
+        return {};
+    return url.toLocalFile();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!acceptableWavFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QString path = acceptableWavFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Loaded once the drop is over: the summary is a modal box.
+    QMetaObject::invokeMethod(
+        this, [this, path] { m_core.impulseResponses().loadFile(path); }, Qt::QueuedConnection);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

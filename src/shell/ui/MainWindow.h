@@ -18,6 +18,7 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QMenuBar;
+class QMimeData;
 class QPushButton;
 class QRadioButton;
 class ToggleSwitch;
@@ -50,6 +51,9 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // A WAV file dropped on the window loads as with Load IR.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -67,6 +71,8 @@ private:
     bool handleConsoleKey(QKeyEvent *event);
     // Changes not stored on the pedal: Store, Discard or Cancel first.
     QCoro::Task<> closeAfterQuestion();
+    // The WAV file a drag carries, when the selected effect can take it.
+    QString acceptableWavFile(const QMimeData *mime) const;
 
     EditorCore &m_core;
     Looks &m_looks;
@@ -83,6 +89,8 @@ private:
     std::array<QRadioButton *, 3> m_banks{};
     QGroupBox *m_liveGroup = nullptr;
     ToggleSwitch *m_live = nullptr;
+    QGroupBox *m_bypassGroup = nullptr;
+    ToggleSwitch *m_bypass = nullptr;
     QListWidget *m_categories = nullptr;
     QListWidget *m_effects = nullptr;
     QPushButton *m_effectInfo = nullptr;
@@ -96,8 +104,11 @@ private:
     QAction *m_presetLibrary = nullptr;
     bool m_closeApproved = false;
     bool m_closeAsked = false;
+    QAction *m_quit = nullptr;
     QAction *m_scan = nullptr;
     QAction *m_unlink = nullptr;
+    QAction *m_requestItem = nullptr;
+    QAction *m_uploadItem = nullptr;
     QMenu *m_lookMenu = nullptr;
     QMenu *m_midiMenu = nullptr;
     QMenu *m_midiChannelMenu = nullptr;

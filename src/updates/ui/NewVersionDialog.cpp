@@ -9,7 +9,7 @@
 NewVersionDialog::NewVersionDialog(VersionCheck &check, QWidget *parent) : QWidget(parent), m_check(check)
 {
     setObjectName(QStringLiteral("TformNewVersionMsg"));
-    setWindowTitle(QStringLiteral("New Version"));
+    setWindowTitle(tr("New Version"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(282, 151);
@@ -23,13 +23,13 @@ NewVersionDialog::NewVersionDialog(VersionCheck &check, QWidget *parent) : QWidg
     m_versions->setObjectName(QStringLiteral("Label2"));
     m_versions->setGeometry(6, 44, 270, 20);
     m_versions->setAlignment(Qt::AlignCenter);
-    m_updateNow = new QPushButton(QStringLiteral("Update Now"), this);
+    m_updateNow = new QPushButton(tr("Update Now"), this);
     m_updateNow->setObjectName(QStringLiteral("btnLaunchUpdate"));
     m_updateNow->setGeometry(20, 76, 110, 28);
-    m_whatsNew = new QPushButton(QStringLiteral("What's New?"), this);
+    m_whatsNew = new QPushButton(tr("What's New?"), this);
     m_whatsNew->setObjectName(QStringLiteral("btnSeeWhatsNew"));
     m_whatsNew->setGeometry(152, 76, 110, 28);
-    m_dontShowAgain = new QCheckBox(QStringLiteral("Don't Show This Message Again"), this);
+    m_dontShowAgain = new QCheckBox(tr("Don't Show This Message Again"), this);
     m_dontShowAgain->setObjectName(QStringLiteral("CheckBox1"));
     m_dontShowAgain->setGeometry(20, 116, 250, 24);
     connect(m_updateNow, &QPushButton::clicked, this, [this] { m_check.launchUpdate(); });

@@ -9,6 +9,7 @@
 #include "core/ui/ToggleSwitch.h"
 #include "editor/ui/EditActions.h"
 #include "editor/ui/ParameterWindow.h"
+#include "shell/ui/Mnemonics.h"
 #include "sim/SimulatedBackend.h"
 
 #include <QAction>
@@ -102,7 +103,7 @@ void TestEditWindows::editMenuFollowsFile()
     QMenuBar *bar = rig.fixture.app->mainWindow()->menuBar();
     QStringList titles;
     for (QAction *a : bar->actions())
-        titles << a->text();
+        titles << Mnemonics::shownText(a->text());
     QCOMPARE(titles.mid(0, 3),
         (QStringList { QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("Connection") }));
     // Every menu fits the fixed bar, in every look: none is in its overflow.
@@ -119,7 +120,7 @@ void TestEditWindows::editMenuFollowsFile()
     QStringList items;
     for (QAction *a : edit->actions())
         if (!a->isSeparator())
-            items << a->text();
+            items << Mnemonics::shownText(a->text());
     QCOMPARE(items,
         (QStringList { QStringLiteral("Undo"), QStringLiteral("Redo"), QStringLiteral("Compare"),
             QStringLiteral("Revert to Stored") }));
@@ -136,8 +137,10 @@ void TestEditWindows::editMenuFollowsFile()
             fileItems << a->objectName();
     QCOMPARE(fileItems,
         (QStringList { QStringLiteral("menuLoadConfiguration"), QStringLiteral("menuSaveConfiguration"),
-            QStringLiteral("menuLoadIR"), QStringLiteral("menuRestoreBackup"), QStringLiteral("menuPresetLibrary") }));
-    QCOMPARE(rig.fixture.action("menuRestoreBackup")->text(), QStringLiteral("Restore Backup..."));
+            QStringLiteral("menuLoadIR"), QStringLiteral("menuRestoreBackup"), QStringLiteral("menuPresetLibrary"),
+            QStringLiteral("menuQuit") }));
+    QCOMPARE(Mnemonics::shownText(rig.fixture.action("menuRestoreBackup")->text()),
+             QStringLiteral("Restore Backup..."));
 }
 
 void TestEditWindows::dragIsOneStepBothWays()
@@ -305,7 +308,7 @@ void TestEditWindows::captionMarkFollowsUnstoredChanges()
     QTest::mouseClick(rig.fixture.button("btnStoreSettingsOnPedal"), Qt::LeftButton);
     rig.settle();
     QCOMPARE(rig.win().windowTitle(), caption);
-    QCOMPARE(rig.fixture.control<QLabel>("lblStatus")->text(), QStringLiteral("Status: "));
+    QCOMPARE(rig.fixture.control<QLabel>("lblStatus")->text(), QStringLiteral("Status: settings stored"));
     QVERIFY(!rig.edit().revertAction()->isEnabled());
     QVERIFY(!rig.edit().compareAction()->isEnabled());
 }

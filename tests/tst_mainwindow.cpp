@@ -217,7 +217,8 @@ void TestMainWindow::newItems()
             out << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
         return out;
     };
-    QCOMPARE(names("menuFile").mid(3), (QStringList{"-", "menuQuit"}));
+    QCOMPARE(names("menuFile").mid(3),
+             (QStringList{"-", "menuRestoreBackup", "menuPresetLibrary", "-", "menuQuit"}));
     QCOMPARE(names("menuFile").constLast(), QStringLiteral("menuQuit"));
     QCOMPARE(names("menuConnection"), (QStringList{"menuScan", "menuDisconnect", "-", "menuRequest", "menuUpload"}));
 

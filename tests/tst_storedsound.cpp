@@ -85,7 +85,7 @@ void TestStoredSound::markAppearsAndClears()
     SoundRig rig;
     QVERIFY(rig.sound().windowShowsPedal());
     QVERIFY(!rig.sound().hasUnstoredChanges());
-    QCOMPARE(rig.status(), QStringLiteral("Status: "));
+    QCOMPARE(rig.status(), QStringLiteral("Status: linked"));
 
     rig.fx().setKnob(1, 700);
     rig.settle();
@@ -104,7 +104,7 @@ void TestStoredSound::markAppearsAndClears()
     rig.core().settings().storeSettings();
     rig.settle();
     QVERIFY(!rig.sound().hasUnstoredChanges());
-    QCOMPARE(rig.status(), QStringLiteral("Status: "));
+    QCOMPARE(rig.status(), QStringLiteral("Status: settings stored"));
 
     // A knob moved on the pedal is a change the pedal has not stored; a
     // read-back that finds the same keeps the mark.
@@ -122,7 +122,7 @@ void TestStoredSound::markAppearsAndClears()
     QCOMPARE(rig.fx().parameter(0)->position(), 0);
     QCOMPARE(rig.fx().parameter(1)->position(), 700);
     QVERIFY(!rig.sound().hasUnstoredChanges());
-    QCOMPARE(rig.status(), QStringLiteral("Status: "));
+    QCOMPARE(rig.status(), QStringLiteral("Status: settings received"));
 
     // Another effect in the window: the pedal's changes are still not
     // stored, but this window has none.
@@ -206,7 +206,7 @@ void TestStoredSound::revertSendsTheStoredSound()
     QCOMPARE(rig.fx().parameter(2)->assignPosition(), ParameterModel::AssignNonePosition);
     QVERIFY(!rig.sound().hasUnstoredChanges());
     QVERIFY(!rig.sound().canCompare());
-    QCOMPARE(rig.status(), QStringLiteral("Status: "));
+    QCOMPARE(rig.status(), QStringLiteral("Status: reverted to stored"));
 }
 
 void TestStoredSound::questionBeforeLosingChanges_data()

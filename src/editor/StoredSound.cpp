@@ -330,6 +330,7 @@ QCoro::Task<> StoredSound::revertToStored()
         m_applying = false;
     }
     update();
+    m_status.setText(tr("Status: reverted to stored"));
     emit reverted();
 }
 

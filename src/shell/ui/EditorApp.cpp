@@ -2,6 +2,7 @@
 
 #include "DebugConsole.h"
 #include "MainWindow.h"
+#include "Mnemonics.h"
 #include "backup/ui/RestoreBackupWindow.h"
 #include "core/ui/WindowFitting.h"
 #include "browsing/ui/EffectInfoWindow.h"
@@ -152,6 +153,7 @@ void EditorApp::connectWindows()
         if (a->menu() && a->menu()->objectName() == QLatin1String("menuConnection"))
             connection = a;
     bar->insertMenu(connection, m_editActions->createMenu(bar));
+    Mnemonics::assign(bar);
     // Six menus on the fixed 400-pixel bar: a little less space around each
     // title keeps "Info" out of the bar's overflow, whichever look is chosen.
     bar->setStyleSheet(QStringLiteral("QMenuBar::item { padding-left: 5px; padding-right: 5px; }"));

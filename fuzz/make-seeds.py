@@ -88,17 +88,25 @@ def fmt(tag, channels, bits, rate=48000, ext_sub=None):
     return body
 
 
+# The first byte picks the samples asked for: 0..3 what an impulse-response
+# effect takes, 4 none, from 5 on (byte >> 3) x 37.
+def wavseed(name, pick, data):
+    write("fuzz_wav", name, bytes([pick]) + data)
+
+
 samples16 = b"".join(struct.pack("<h", (i * 37) % 65536 - 32768) for i in range(1000))
-write("fuzz_wav", "pcm16-mono", wav(fmt(1, 1, 16), samples16))
+wavseed("pcm16-mono", 0, wav(fmt(1, 1, 16), samples16))
 samples24 = b"".join(struct.pack("<i", i * 9000)[:3] * 2 for i in range(950))
-write("fuzz_wav", "pcm24-stereo", wav(fmt(1, 2, 24), samples24, b"LIST" + struct.pack("<I", 5) + b"abcde\0"))
+wavseed("pcm24-stereo", 1, wav(fmt(1, 2, 24), samples24, b"LIST" + struct.pack("<I", 5) + b"abcde\0"))
 samplesf = b"".join(struct.pack("<f", ((i % 200) - 100) / 90.0) for i in range(920))
-write("fuzz_wav", "float32", wav(fmt(3, 1, 32), samplesf))
-write("fuzz_wav", "extensible32", wav(fmt(0xFFFE, 1, 32, ext_sub=1), b"".join(struct.pack("<i", i << 16) for i in range(900))))
-write("fuzz_wav", "truncated", wav(fmt(1, 1, 16), samples16)[:700])
-write("fuzz_wav", "pcm8", wav(fmt(1, 1, 8), bytes(64)))
+wavseed("float32", 2, wav(fmt(3, 1, 32), samplesf))
+wavseed("extensible32", 3, wav(fmt(0xFFFE, 1, 32, ext_sub=1), b"".join(struct.pack("<i", i << 16) for i in range(900))))
+wavseed("truncated", 0, wav(fmt(1, 1, 16), samples16)[:700])
+wavseed("pcm8", 4, wav(fmt(1, 1, 8), bytes(64)))
+wavseed("few-samples", 5 + (3 << 3), wav(fmt(1, 1, 16), samples16[:400]))
 
 write("fuzz_version", "plain", "1.6")
 write("fuzz_version", "pair", b"1.5.9\x001.6")
 write("fuzz_version", "three", b"1.6.1\r\n\x001.6.0\x001.6")
 write("fuzz_version", "not-version", b"v1.7\x001.-1\x00 1..2 ")
+

@@ -110,3 +110,15 @@ write("fuzz_version", "pair", b"1.5.9\x001.6")
 write("fuzz_version", "three", b"1.6.1\r\n\x001.6.0\x001.6")
 write("fuzz_version", "not-version", b"v1.7\x001.-1\x00 1..2 ")
 
+# The count asked for and the seed of the read cuts, then the answer.
+def bootloader(name, count, seed, data):
+    write("fuzz_bootloader", name, struct.pack("<iI", count, seed) + data)
+
+
+bootloader("chunk", 256, 1, b"\x79" + bytes(range(256)))
+bootloader("record", 8, 63352, b"\x79" + bytes(7) + b"\x02")
+bootloader("noise-after", 4, 134623, b"\x79\x01\x02\x03\x04\x79\x79")
+bootloader("nack", 16, 5, b"\x1F")
+bootloader("short", 256, 77, b"\x79" + bytes(100))
+bootloader("no-ack", 1, 9, b"\x00\x79")
+bootloader("negative-count", -1, 3, b"\x79\xFF")

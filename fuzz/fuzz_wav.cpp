@@ -6,9 +6,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
 
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -41,9 +44,11 @@ struct MemoryFile
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // The first byte picks the samples asked for: what each impulse-response
-    // effect takes, none (any other effect), or any count up to ~1100. The
-    // rest is the file.
+    // The first byte picks the samples asked for (low three bits): what each
+    // impulse-response effect takes, none (any other effect), or any count
+    // up to ~1100; with its top bit, a chunk of PadBytes goes before the
+    // file's own chunks, so that they lie across the end of the reader's
+    // first 64 KiB window. The rest is the file.
     if (size < 1)
         return 0;
     const QStringList effects = IrMerge::irEffectNames();
@@ -55,22 +60,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(rule.has_value());
         wanted = rule->samplesTaken;
     } else if (pick % 8 > effects.size()) {
-        wanted = (pick >> 3) * 37;
+        wanted = ((pick >> 3) & 0x0F) * 73;
     }
     ++data;
     --size;
 
+    constexpr size_t PadBytes = 65500;
+    constexpr size_t RiffHeaderBytes = 12;
+    std::vector<char> bytesOfFile(data, data + size);
+    if ((pick & 0x80) && size >= RiffHeaderBytes) {
+        char pad[8] = {'J', 'U', 'N', 'K'};
+        qToLittleEndian<quint32>(quint32(PadBytes), pad + 4);
+        std::vector<char> chunk(pad, pad + sizeof pad);
+        chunk.resize(chunk.size() + PadBytes, '\0');
+        bytesOfFile.insert(bytesOfFile.begin() + RiffHeaderBytes, chunk.begin(), chunk.end());
+    }
+
     static MemoryFile file;
-    file.fill(data, size);
+    file.fill(reinterpret_cast<const uint8_t *>(bytesOfFile.data()), bytesOfFile.size());
     const WavInfo streamed = WavReader::readFile(file.path, wanted);
 
     // The whole file in memory, every frame decoded: the streamed read gives
     // the same, up to the samples asked for.
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    // An exactly sized copy, so that a read past it is caught.
+    const QByteArray bytes = QByteArray::fromRawData(bytesOfFile.data(), qsizetype(bytesOfFile.size()));
     const WavInfo whole = WavReader::read(bytes);
     const QStringList lines = WavReader::headerLogLines(bytes);
     FUZZ_CHECK(lines.size() <= 12);
-    FUZZ_CHECK(streamed.fileSize == qint64(size));
+    FUZZ_CHECK(streamed.fileSize == qint64(bytes.size()));
     FUZZ_CHECK(streamed.error == whole.error);
     FUZZ_CHECK(streamed.audioFormat == whole.audioFormat && streamed.sampleFormat == whole.sampleFormat);
     FUZZ_CHECK(streamed.channels == whole.channels && streamed.sampleRate == whole.sampleRate);
@@ -90,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(whole.channels > 0);
     FUZZ_CHECK(whole.blockAlign >= whole.channels * (whole.bitsPerSample / 8));
     FUZZ_CHECK(whole.sampleCount() == whole.frameCount);
-    FUZZ_CHECK(whole.sampleCount() * whole.blockAlign <= qsizetype(size));
+    FUZZ_CHECK(whole.sampleCount() * whole.blockAlign <= bytes.size());
     for (qint32 s : whole.firstChannelSamples24) {
         FUZZ_CHECK(s >= -8388608 && s <= 8388607);
         FUZZ_CHECK(WavReader::wordHex(s).size() == 8);

@@ -88,8 +88,9 @@ def fmt(tag, channels, bits, rate=48000, ext_sub=None):
     return body
 
 
-# The first byte picks the samples asked for: 0..3 what an impulse-response
-# effect takes, 4 none, from 5 on (byte >> 3) x 37.
+# The first byte picks the samples asked for (low three bits): 0..3 what an
+# impulse-response effect takes, 4 none, 5..7 ((byte >> 3) & 15) x 73; its top
+# bit puts a 65,500-byte chunk before the file's own chunks.
 def wavseed(name, pick, data):
     write("fuzz_wav", name, bytes([pick]) + data)
 
@@ -104,6 +105,8 @@ wavseed("extensible32", 3, wav(fmt(0xFFFE, 1, 32, ext_sub=1), b"".join(struct.pa
 wavseed("truncated", 0, wav(fmt(1, 1, 16), samples16)[:700])
 wavseed("pcm8", 4, wav(fmt(1, 1, 8), bytes(64)))
 wavseed("few-samples", 5 + (3 << 3), wav(fmt(1, 1, 16), samples16[:400]))
+wavseed("pcm16-after-pad", 0x80 | 0, wav(fmt(1, 1, 16), samples16))
+wavseed("pcm24-stereo-after-pad", 0x80 | 1, wav(fmt(1, 2, 24), samples24))
 
 write("fuzz_version", "plain", "1.6")
 write("fuzz_version", "pair", b"1.5.9\x001.6")

@@ -1,6 +1,6 @@
 // The pedal's answer to 06 00: four decimal lines.
 #include "FuzzCheck.h"
-#include "catalogue/StoredEffectAnswer.h"
+#include "protocol/StoredEffectAnswer.h"
 
 #include <QByteArray>
 

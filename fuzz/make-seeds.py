@@ -88,17 +88,40 @@ def fmt(tag, channels, bits, rate=48000, ext_sub=None):
     return body
 
 
+# The first byte picks the samples asked for (low three bits): 0..3 what an
+# impulse-response effect takes, 4 none, 5..7 ((byte >> 3) & 15) x 73; its top
+# bit puts a 65,500-byte chunk before the file's own chunks.
+def wavseed(name, pick, data):
+    write("fuzz_wav", name, bytes([pick]) + data)
+
+
 samples16 = b"".join(struct.pack("<h", (i * 37) % 65536 - 32768) for i in range(1000))
-write("fuzz_wav", "pcm16-mono", wav(fmt(1, 1, 16), samples16))
+wavseed("pcm16-mono", 0, wav(fmt(1, 1, 16), samples16))
 samples24 = b"".join(struct.pack("<i", i * 9000)[:3] * 2 for i in range(950))
-write("fuzz_wav", "pcm24-stereo", wav(fmt(1, 2, 24), samples24, b"LIST" + struct.pack("<I", 5) + b"abcde\0"))
+wavseed("pcm24-stereo", 1, wav(fmt(1, 2, 24), samples24, b"LIST" + struct.pack("<I", 5) + b"abcde\0"))
 samplesf = b"".join(struct.pack("<f", ((i % 200) - 100) / 90.0) for i in range(920))
-write("fuzz_wav", "float32", wav(fmt(3, 1, 32), samplesf))
-write("fuzz_wav", "extensible32", wav(fmt(0xFFFE, 1, 32, ext_sub=1), b"".join(struct.pack("<i", i << 16) for i in range(900))))
-write("fuzz_wav", "truncated", wav(fmt(1, 1, 16), samples16)[:700])
-write("fuzz_wav", "pcm8", wav(fmt(1, 1, 8), bytes(64)))
+wavseed("float32", 2, wav(fmt(3, 1, 32), samplesf))
+wavseed("extensible32", 3, wav(fmt(0xFFFE, 1, 32, ext_sub=1), b"".join(struct.pack("<i", i << 16) for i in range(900))))
+wavseed("truncated", 0, wav(fmt(1, 1, 16), samples16)[:700])
+wavseed("pcm8", 4, wav(fmt(1, 1, 8), bytes(64)))
+wavseed("few-samples", 5 + (3 << 3), wav(fmt(1, 1, 16), samples16[:400]))
+wavseed("pcm16-after-pad", 0x80 | 0, wav(fmt(1, 1, 16), samples16))
+wavseed("pcm24-stereo-after-pad", 0x80 | 1, wav(fmt(1, 2, 24), samples24))
 
 write("fuzz_version", "plain", "1.6")
 write("fuzz_version", "pair", b"1.5.9\x001.6")
 write("fuzz_version", "three", b"1.6.1\r\n\x001.6.0\x001.6")
 write("fuzz_version", "not-version", b"v1.7\x001.-1\x00 1..2 ")
+
+# The count asked for and the seed of the read cuts, then the answer.
+def bootloader(name, count, seed, data):
+    write("fuzz_bootloader", name, struct.pack("<iI", count, seed) + data)
+
+
+bootloader("chunk", 256, 1, b"\x79" + bytes(range(256)))
+bootloader("record", 8, 63352, b"\x79" + bytes(7) + b"\x02")
+bootloader("noise-after", 4, 134623, b"\x79\x01\x02\x03\x04\x79\x79")
+bootloader("nack", 16, 5, b"\x1F")
+bootloader("short", 256, 77, b"\x79" + bytes(100))
+bootloader("no-ack", 1, 9, b"\x00\x79")
+bootloader("negative-count", -1, 3, b"\x79\xFF")

@@ -34,11 +34,14 @@ if [ ${#targets[@]} -eq 0 ]; then
     for dir in fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
 fi
 
-# The pedal's EEPROM dump is 16,385 bytes; every other input is small.
+# The pedal's EEPROM dump is 16,385 bytes; every other input is small. A
+# bootloader answer is the acknowledge and at most 256 bytes, with noise
+# after; a WAV input is one byte that picks the samples asked for, then the file.
 max_len() {
     case "$1" in
         fuzz_pedalevents) echo 40000 ;;
-        fuzz_wav) echo 16384 ;;
+        fuzz_wav) echo 16385 ;;
+        fuzz_bootloader) echo 1024 ;;
         *) echo 4096 ;;
     esac
 }

@@ -185,7 +185,7 @@ private:
 };
 
 // Every operation in the order a user might run them.
-QList<Result> runAll(BenchEditor &editor, const QString &wavPath, const QString &presetPath)
+QList<Result> runAll(BenchEditor &editor, const QString &wavPath, const QString &bigWavPath, const QString &presetPath)
 {
     Operations ops(editor);
     EditorCore &core = editor.core();
@@ -273,6 +273,21 @@ QList<Result> runAll(BenchEditor &editor, const QString &wavPath, const QString 
             return [] { return true; };
         },
         [&] { return !core.impulseResponses().image().isEmpty(); });
+    {
+        // A long recording: only the samples the effect takes are read, and
+        // nothing of it stays in memory.
+        const qint64 before = Bench::rssKb();
+        ops.measure(
+            QStringLiteral("Load IR (100 MB WAV, Basic IR Loader selected)"),
+            [&] {
+                editor.dialogs.fileAnswers = {bigWavPath};
+                core.impulseResponses().loadImpulseResponse();
+                return [] { return true; };
+            },
+            [&] { return !core.impulseResponses().image().isEmpty(); });
+        Bench::row(QStringLiteral("  resident memory after it"),
+                   QStringLiteral("%1 KiB more than before").arg(Bench::rssKb() - before));
+    }
     ops.measure(
         QStringLiteral("Upgrade Mode (pedal restarts into its bootloader)"),
         [&] { return Ops::task([&] { return core.bootloaderEntry().toggleUpgradeMode(); }); },
@@ -352,6 +367,18 @@ int main(int argc, char *argv[])
     if (!wav.open(QIODevice::WriteOnly) || wav.write(impulseResponseWav()) < 0)
         return 1;
     wav.close();
+    // 100 MB of silence after the same header: a file far longer than any
+    // impulse response (sparse on disk).
+    const QString bigWavPath = QDir(dir.path()).filePath(QStringLiteral("long.wav"));
+    {
+        constexpr quint32 DataBytes = 100 * 1000 * 1000;
+        const QByteArray fmt = le(1, 2) + le(1, 2) + le(48000, 4) + le(48000 * 3, 4) + le(3, 2) + le(24, 2);
+        const QByteArray header = "RIFF" + le(36 + DataBytes, 4) + "WAVE" + QByteArray("fmt ") + le(16, 4) + fmt
+            + "data" + le(DataBytes, 4);
+        QFile big(bigWavPath);
+        if (!big.open(QIODevice::WriteOnly) || big.write(header) < 0 || !big.resize(header.size() + DataBytes))
+            return 1;
+    }
     RealClock clock;
     int failures = 0;
 
@@ -362,7 +389,7 @@ int main(int argc, char *argv[])
         BenchEditor editor(clock, {sim}, true, options(site));
         editor.start();
         showWindows(editor);
-        const QList<Result> results = runAll(editor, wavPath, presetPath);
+        const QList<Result> results = runAll(editor, wavPath, bigWavPath, presetPath);
         summary(results);
         for (const Result &r : results)
             failures += r.ok ? 0 : 1;
@@ -378,7 +405,7 @@ int main(int argc, char *argv[])
         BenchEditor editor(clock, {std::make_shared<SerialPortBackend>(sim.path())}, true, options(site));
         editor.start();
         showWindows(editor);
-        const QList<Result> results = runAll(editor, wavPath, presetPath);
+        const QList<Result> results = runAll(editor, wavPath, bigWavPath, presetPath);
         summary(results);
         for (const Result &r : results)
             failures += r.ok ? 0 : 1;

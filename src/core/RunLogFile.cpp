@@ -10,7 +10,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-RunLogFile::RunLogFile(DiagnosticLog &log, QObject *parent) : QObject(parent), m_log(log) {}
+RunLogFile::RunLogFile(DiagnosticLog &log, QObject *parent) : QObject(parent), m_log(log)
+{
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(FlushDelayMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, &RunLogFile::flush);
+}
 
 RunLogFile::~RunLogFile()
 {
@@ -48,17 +53,17 @@ void RunLogFile::write(const QString &text)
 {
     m_file.write(text.toUtf8());
     m_file.write("\n", 1);
-    // Written out once a burst of lines is over, so that a crash loses at
-    // most the lines of the last moment.
-    if (!m_flushPending) {
-        m_flushPending = true;
-        QMetaObject::invokeMethod(this, &RunLogFile::flush, Qt::QueuedConnection);
-    }
+    // Written out a moment after the first line of a burst, so that a crash
+    // loses at most the lines of that moment. A flush for every burst (every
+    // answer of the bootloader while flashing) would cost a wake-up of the
+    // event loop and a write each.
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
 }
 
 void RunLogFile::flush()
 {
-    m_flushPending = false;
+    m_flushTimer.stop();
     if (m_file.isOpen())
         m_file.flush();
 }

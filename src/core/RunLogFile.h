@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class DiagnosticLog;
 
@@ -14,6 +15,8 @@ class RunLogFile : public QObject
     Q_OBJECT
 public:
     static constexpr int DefaultKeptRuns = 10;
+    // How long a line may wait in memory before it is written out.
+    static constexpr int FlushDelayMs = 100;
     // Far more than a run logs, even with every EEPROM read many times over.
     static constexpr qint64 MaxSavedBytes = qint64(4) * 1024 * 1024 * 1024;
 
@@ -40,5 +43,5 @@ private:
     DiagnosticLog &m_log;
     QFile m_file;
     QString m_error;
-    bool m_flushPending = false;
+    QTimer m_flushTimer;
 };

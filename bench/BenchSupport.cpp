@@ -3,8 +3,8 @@
 #include "shell/ui/EditorApp.h"
 #include "sim/VirtualClock.h"
 
-#include <QCoreApplication>
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -55,7 +55,7 @@ namespace {
 
 double usageSeconds(int who)
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -125,13 +125,12 @@ bool runUntil(const std::function<bool()> &done, int limitMs)
     QEventLoop loop;
     bool met = false;
     const QMetaObject::Connection check
-        = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
-                           [&] {
-                               if (!met && done()) {
-                                   met = true;
-                                   loop.quit();
-                               }
-                           });
+        = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+              if (!met && done()) {
+                  met = true;
+                  loop.quit();
+              }
+          });
     QTimer::singleShot(limitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     QObject::disconnect(check);
@@ -193,8 +192,8 @@ void BenchDialogs::information(const QString &text)
         onInformation(text);
 }
 
-BenchEditor::BenchEditor(Clock &clock, std::vector<std::shared_ptr<UsbBackend>> backends, bool windows,
-                         const EditorCore::Options &options)
+BenchEditor::BenchEditor(
+    Clock &clock, std::vector<std::shared_ptr<UsbBackend>> backends, bool windows, const EditorCore::Options &options)
     : m_clock(clock)
 {
     platform.documents = QDir(dir.path()).filePath(QStringLiteral("Documents"));

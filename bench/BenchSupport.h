@@ -105,7 +105,7 @@ class BenchEditor
 {
 public:
     BenchEditor(Clock &clock, std::vector<std::shared_ptr<UsbBackend>> backends, bool windows,
-                const EditorCore::Options &options = FixtureBase::testOptions());
+        const EditorCore::Options &options = FixtureBase::testOptions());
     ~BenchEditor();
 
     EditorCore &core();
@@ -117,8 +117,7 @@ public:
     // time on a virtual clock. False when it still does not after `limitMs`.
     bool runUntil(const std::function<bool()> &done, int limitMs);
     // Runs until the task has ended and no exchange runs or waits.
-    template <typename T>
-    bool finish(QCoro::Task<T> &task, int limitMs = 60000)
+    template <typename T> bool finish(QCoro::Task<T> &task, int limitMs = 60000)
     {
         return runUntil([&] { return task.isReady() && !core().session().isBusy(); }, limitMs);
     }

@@ -29,20 +29,20 @@ void FlashRun::run(BenchEditor &editor, int limitMs)
             onMark(m);
     };
     QObject context;
-    QObject::connect(&flasher, &FirmwareFlasher::progress, &context,
-                     [&](FirmwareFlasher::Phase phase, int value, int maximum) {
-                         if (phase == FirmwareFlasher::Phase::Erase && writeStart < 0) {
-                             writeStart = clock.nowUs();
-                             mark(Mark::WriteStart);
-                         } else if (phase == FirmwareFlasher::Phase::Verify && verifyStart < 0) {
-                             verifyStart = clock.nowUs();
-                             mark(Mark::VerifyStart);
-                         }
-                         if (phase == FirmwareFlasher::Phase::Verify && maximum > 0 && value == maximum) {
-                             verifyEnd = clock.nowUs();
-                             mark(Mark::VerifyEnd);
-                         }
-                     });
+    QObject::connect(
+        &flasher, &FirmwareFlasher::progress, &context, [&](FirmwareFlasher::Phase phase, int value, int maximum) {
+            if (phase == FirmwareFlasher::Phase::Erase && writeStart < 0) {
+                writeStart = clock.nowUs();
+                mark(Mark::WriteStart);
+            } else if (phase == FirmwareFlasher::Phase::Verify && verifyStart < 0) {
+                verifyStart = clock.nowUs();
+                mark(Mark::VerifyStart);
+            }
+            if (phase == FirmwareFlasher::Phase::Verify && maximum > 0 && value == maximum) {
+                verifyEnd = clock.nowUs();
+                mark(Mark::VerifyEnd);
+            }
+        });
     QObject::connect(&flasher, &FirmwareFlasher::finished, &context, [&](bool succeeded) {
         ended = true;
         ok = succeeded;

@@ -20,10 +20,10 @@ struct FlashRun
 
     bool ok = false;
     QString failure;
-    double writeSeconds = 0;  // erase, chunks and record
+    double writeSeconds = 0; // erase, chunks and record
     double verifySeconds = 0; // read-back of every chunk and the record
-    double wholeSeconds = 0;  // the click to the end, Go included
-    double cpuSeconds = 0;    // CPU time of this process meanwhile (whole run)
+    double wholeSeconds = 0; // the click to the end, Go included
+    double cpuSeconds = 0; // CPU time of this process meanwhile (whole run)
 
     double totalSeconds() const { return writeSeconds + verifySeconds; }
 

@@ -13,7 +13,7 @@ QString SimulatorProcess::program()
 {
     const QString dir = QCoreApplication::applicationDirPath();
     for (const QString &candidate :
-         {dir + QStringLiteral("/../strellx-pedal-sim"), dir + QStringLiteral("/strellx-pedal-sim")})
+        { dir + QStringLiteral("/../strellx-pedal-sim"), dir + QStringLiteral("/strellx-pedal-sim") })
         if (QFileInfo::exists(candidate))
             return QFileInfo(candidate).absoluteFilePath();
     return {};

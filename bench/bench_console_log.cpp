@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
     VirtualClock clock;
     auto sim = std::make_shared<SimulatedBackend>(clock);
     sim->pedal().setStoredEffect(5);
-    BenchEditor editor(clock, {sim}, true);
+    BenchEditor editor(clock, { sim }, true);
     editor.start();
     if (!editor.link()) {
         std::printf("  FAILED: the simulated pedal did not link\n");
@@ -85,9 +85,9 @@ int main(int argc, char *argv[])
     Bench::row(QStringLiteral("until the console's view holds the last line"), Bench::millis(shown));
     Bench::row(QStringLiteral("until the console is repainted"), Bench::millis(painted));
     Bench::row(QStringLiteral("lines in the view (keeps at most %1) / logged").arg(DebugConsole::MaxLines),
-               QStringLiteral("%1 / %2").arg(console.logView()->document()->blockCount()).arg(lineCount));
+        QStringLiteral("%1 / %2").arg(console.logView()->document()->blockCount()).arg(lineCount));
     Bench::row(QStringLiteral("resident memory before / after"),
-               QStringLiteral("%1 / %2 (+%3)")
-                   .arg(Bench::mebibytes(rssBefore), Bench::mebibytes(rssAfter), Bench::mebibytes(rssAfter - rssBefore)));
+        QStringLiteral("%1 / %2 (+%3)")
+            .arg(Bench::mebibytes(rssBefore), Bench::mebibytes(rssAfter), Bench::mebibytes(rssAfter - rssBefore)));
     return consoleShowsAll() && added >= 16384 ? 0 : 1;
 }

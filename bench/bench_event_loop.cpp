@@ -113,7 +113,8 @@ struct Result
 class Operations
 {
 public:
-    explicit Operations(BenchEditor &editor) : m_editor(editor)
+    explicit Operations(BenchEditor &editor)
+        : m_editor(editor)
     {
         m_monitor.start();
         m_lastLine = editor.app()->debugConsole()->logView()->document()->lastBlock().text();
@@ -138,7 +139,7 @@ public:
     // tells afterwards whether it did what it should. A short tail after the
     // end lets the windows catch up (console lines, repaints).
     void measure(const QString &name, const std::function<std::function<bool()>()> &start,
-                 const std::function<bool()> &check = {}, int limitMs = 60000)
+        const std::function<bool()> &check = {}, int limitMs = 60000)
     {
         Result r;
         r.name = name;
@@ -148,8 +149,7 @@ public:
         m_monitor.reset();
         timer.start();
         const std::function<bool()> ended = start();
-        r.ended = Bench::runUntil([&] { return ended() && !core().session().isBusy() && consoleCaughtUp(); },
-                                  limitMs);
+        r.ended = Bench::runUntil([&] { return ended() && !core().session().isBusy() && consoleCaughtUp(); }, limitMs);
         r.seconds = double(timer.nsecsElapsed()) / 1e9;
         Bench::runFor(100);
         m_monitor.stop();
@@ -157,17 +157,17 @@ public:
         r.longGaps = m_monitor.longGaps();
         r.ok = r.ended && (!check || check());
         m_monitor.start();
-        Bench::row(r.name, QStringLiteral("%1 ms longest gap, %2 over 16 ms; %3%4")
-                               .arg(r.maxGapMs, 0, 'f', 1)
-                               .arg(r.longGaps)
-                               .arg(Bench::seconds(r.seconds))
-                               .arg(r.ok ? QString() : QStringLiteral(" (FAILED)")));
+        Bench::row(r.name,
+            QStringLiteral("%1 ms longest gap, %2 over 16 ms; %3%4")
+                .arg(r.maxGapMs, 0, 'f', 1)
+                .arg(r.longGaps)
+                .arg(Bench::seconds(r.seconds))
+                .arg(r.ok ? QString() : QStringLiteral(" (FAILED)")));
         m_results.append(r);
     }
 
     // A coroutine operation: ended when its task has.
-    template <typename F>
-    static std::function<bool()> task(F f)
+    template <typename F> static std::function<bool()> task(F f)
     {
         auto t = std::make_shared<decltype(f())>(f());
         return [t] { return t->isReady(); };
@@ -201,7 +201,7 @@ QList<Result> runAll(BenchEditor &editor, const QString &wavPath, const QString 
         [&] { return Ops::task([&] { return core.link().scanAndLink(); }); },
         [&] { return core.state().pedalLinked() && core.session().isListening() && core.parameters().isOpen(); });
     ops.measure(QStringLiteral("Get FX Stored on Pedal (identification)"),
-                [&] { return Ops::task([&] { return core.storedEffect().getEffectFromPedal(); }); });
+        [&] { return Ops::task([&] { return core.storedEffect().getEffectFromPedal(); }); });
     ops.measure(
         QStringLiteral("Request Settings from Pedal"),
         [&] { return Ops::task([&] { return core.settings().requestSettings(); }); },
@@ -228,16 +228,18 @@ QList<Result> runAll(BenchEditor &editor, const QString &wavPath, const QString 
         },
         [&] { return core.upload().status() == QStringLiteral("Upload complete"); });
     ops.measure(QStringLiteral("Assign"), [&] { return Ops::task([&] { return core.parameters().assign(); }); });
-    ops.measure(QStringLiteral("Store settings"),
-                [&] { return Ops::task([&] { return core.settings().storeSettings(); }); });
+    ops.measure(
+        QStringLiteral("Store settings"), [&] { return Ops::task([&] { return core.settings().storeSettings(); }); });
     ops.measure(
         QStringLiteral("Save preset (read-back, then the file)"),
         [&] {
-            editor.dialogs.fileAnswers = {presetPath};
+            editor.dialogs.fileAnswers = { presetPath };
             return Ops::task([&] { return core.presets().save(); });
         },
-        [&] { return editor.dialogs.informations.value(editor.dialogs.informations.size() - 1).startsWith(
-                  QStringLiteral("File saved successfully")); });
+        [&] {
+            return editor.dialogs.informations.value(editor.dialogs.informations.size() - 1)
+                .startsWith(QStringLiteral("File saved successfully"));
+        });
     // A knob moved since the save, so that the load has a value to send.
     for (int i = 0; i < core.parameters().numParameters(); ++i) {
         if (const Parameter *p = core.parameters().parameter(i); p && p->kind() == Parameter::Kind::Knob) {
@@ -248,16 +250,18 @@ QList<Result> runAll(BenchEditor &editor, const QString &wavPath, const QString 
     ops.measure(
         QStringLiteral("Load preset (the file, then the changed values sent)"),
         [&] {
-            editor.dialogs.fileAnswers = {presetPath};
+            editor.dialogs.fileAnswers = { presetPath };
             core.presets().load();
             return [] { return true; };
         },
-        [&] { return editor.dialogs.informations.value(editor.dialogs.informations.size() - 1).startsWith(
-                  QStringLiteral("File loaded successfully")); });
-    ops.measure(QStringLiteral("Erase settings"),
-                [&] { return Ops::task([&] { return core.settings().eraseSettings(); }); });
+        [&] {
+            return editor.dialogs.informations.value(editor.dialogs.informations.size() - 1)
+                .startsWith(QStringLiteral("File loaded successfully"));
+        });
+    ops.measure(
+        QStringLiteral("Erase settings"), [&] { return Ops::task([&] { return core.settings().eraseSettings(); }); });
     ops.measure(QStringLiteral("EEPROM erase (50)"),
-                [&] { return Ops::task([&] { return core.eeprom().erase(QStringLiteral("50")); }); });
+        [&] { return Ops::task([&] { return core.eeprom().erase(QStringLiteral("50")); }); });
     ops.measure(QStringLiteral("EEPROM read (50), 16,384 lines logged and shown"), [&] {
         const int before = ops.lines();
         auto read = Ops::task([&] { return core.eeprom().read(QStringLiteral("50")); });
@@ -268,7 +272,7 @@ QList<Result> runAll(BenchEditor &editor, const QString &wavPath, const QString 
         [&] {
             core.browser().clickCategory(ImpulseResponse);
             core.browser().clickEffect(core.browser().rowOf(QStringLiteral("Basic IR Loader")));
-            editor.dialogs.fileAnswers = {wavPath};
+            editor.dialogs.fileAnswers = { wavPath };
             core.impulseResponses().loadImpulseResponse();
             return [] { return true; };
         },
@@ -280,13 +284,13 @@ QList<Result> runAll(BenchEditor &editor, const QString &wavPath, const QString 
         ops.measure(
             QStringLiteral("Load IR (100 MB WAV, Basic IR Loader selected)"),
             [&] {
-                editor.dialogs.fileAnswers = {bigWavPath};
+                editor.dialogs.fileAnswers = { bigWavPath };
                 core.impulseResponses().loadImpulseResponse();
                 return [] { return true; };
             },
             [&] { return !core.impulseResponses().image().isEmpty(); });
         Bench::row(QStringLiteral("  resident memory after it"),
-                   QStringLiteral("%1 KiB more than before").arg(Bench::rssKb() - before));
+            QStringLiteral("%1 KiB more than before").arg(Bench::rssKb() - before));
     }
     ops.measure(
         QStringLiteral("Upgrade Mode (pedal restarts into its bootloader)"),
@@ -297,8 +301,9 @@ QList<Result> runAll(BenchEditor &editor, const QString &wavPath, const QString 
         [&] {
             core.flasher().selectFirmware(QStringLiteral("Firmware_4"));
             auto ended = std::make_shared<bool>(false);
-            QObject::connect(&core.flasher(), &FirmwareFlasher::finished, &core.flasher(),
-                             [ended](bool) { *ended = true; }, Qt::SingleShotConnection);
+            QObject::connect(
+                &core.flasher(), &FirmwareFlasher::finished, &core.flasher(), [ended](bool) { *ended = true; },
+                Qt::SingleShotConnection);
             auto upgrade = Ops::task([&] { return core.flasher().upgrade(); });
             return [ended, upgrade] { return *ended && upgrade(); };
         },
@@ -307,8 +312,9 @@ QList<Result> runAll(BenchEditor &editor, const QString &wavPath, const QString 
         QStringLiteral("Version check (HTTP on 127.0.0.1, New Version window)"),
         [&] {
             auto ended = std::make_shared<bool>(false);
-            QObject::connect(&core.versionCheck(), &VersionCheck::checkFinished, &core.versionCheck(),
-                             [ended] { *ended = true; }, Qt::SingleShotConnection);
+            QObject::connect(
+                &core.versionCheck(), &VersionCheck::checkFinished, &core.versionCheck(), [ended] { *ended = true; },
+                Qt::SingleShotConnection);
             core.versionCheck().check();
             return [ended] { return *ended; };
         },
@@ -331,7 +337,7 @@ void summary(const QList<Result> &results)
     }
     Bench::row(QStringLiteral("longest gap of all"), QStringLiteral("%1 ms (%2)").arg(worst, 0, 'f', 1).arg(worstName));
     Bench::row(QStringLiteral("goal: under %1 ms for every operation").arg(GoalMs),
-               worst < GoalMs ? QStringLiteral("met") : QStringLiteral("MISSED"));
+        worst < GoalMs ? QStringLiteral("met") : QStringLiteral("MISSED"));
     if (failed)
         Bench::row(QStringLiteral("operations that did not do their work"), QString::number(failed));
 }
@@ -386,7 +392,7 @@ int main(int argc, char *argv[])
     {
         auto sim = std::make_shared<SimulatedBackend>(clock);
         sim->pedal().setStoredEffect(5, 3);
-        BenchEditor editor(clock, {sim}, true, options(site));
+        BenchEditor editor(clock, { sim }, true, options(site));
         editor.start();
         showWindows(editor);
         const QList<Result> results = runAll(editor, wavPath, bigWavPath, presetPath);
@@ -398,11 +404,11 @@ int main(int argc, char *argv[])
     Bench::heading(QStringLiteral("Serial backend, strellx-pedal-sim on a pseudo-terminal (latency 16 ms)"));
     {
         SimulatorProcess sim;
-        if (!sim.start({QStringLiteral("--effect"), QStringLiteral("5:3")})) {
+        if (!sim.start({ QStringLiteral("--effect"), QStringLiteral("5:3") })) {
             Bench::row(QStringLiteral("result"), QStringLiteral("FAILED: strellx-pedal-sim did not start"));
             return 1;
         }
-        BenchEditor editor(clock, {std::make_shared<SerialPortBackend>(sim.path())}, true, options(site));
+        BenchEditor editor(clock, { std::make_shared<SerialPortBackend>(sim.path()) }, true, options(site));
         editor.start();
         showWindows(editor);
         const QList<Result> results = runAll(editor, wavPath, bigWavPath, presetPath);

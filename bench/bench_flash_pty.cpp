@@ -48,7 +48,7 @@ struct Figures
 
 QStringList simulatorArguments(int latencyMs)
 {
-    return {QStringLiteral("--bootloader"), QStringLiteral("--latency"), QString::number(latencyMs)};
+    return { QStringLiteral("--bootloader"), QStringLiteral("--latency"), QString::number(latencyMs) };
 }
 
 Figures flashWithEditor(int latencyMs, bool windows)
@@ -60,7 +60,7 @@ Figures flashWithEditor(int latencyMs, bool windows)
         return f;
     }
     RealClock clock;
-    BenchEditor editor(clock, {std::make_shared<SerialPortBackend>(sim.path())}, windows);
+    BenchEditor editor(clock, { std::make_shared<SerialPortBackend>(sim.path()) }, windows);
     editor.start();
     if (!FlashRun::linkToBootloader(editor)) {
         f.note = QStringLiteral("the bootloader on %1 did not answer").arg(sim.path());
@@ -75,7 +75,7 @@ Figures flashWithEditor(int latencyMs, bool windows)
     f.cpu = run.cpuSeconds;
     f.note = run.ok ? QStringLiteral("erase to verified image %1 (write %2, verify %3)")
                           .arg(Bench::seconds(run.totalSeconds()), Bench::seconds(run.writeSeconds),
-                               Bench::seconds(run.verifySeconds))
+                              Bench::seconds(run.verifySeconds))
                     : run.failure;
     return f;
 }
@@ -93,8 +93,9 @@ Figures flashWithStm32flash(const QString &tool, const QString &image, int laten
     const double cpu0 = Bench::childCpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    flash.start(tool, {QStringLiteral("-b"), QStringLiteral("115200"), QStringLiteral("-m"), QStringLiteral("8n1"),
-                       QStringLiteral("-v"), QStringLiteral("-w"), image, sim.path()});
+    flash.start(tool,
+        { QStringLiteral("-b"), QStringLiteral("115200"), QStringLiteral("-m"), QStringLiteral("8n1"),
+            QStringLiteral("-v"), QStringLiteral("-w"), image, sim.path() });
     const bool finished = flash.waitForFinished(180000);
     f.seconds = double(timer.nsecsElapsed()) / 1e9;
     // Only stm32flash has been waited for since cpu0; the simulator is still
@@ -134,7 +135,7 @@ int main(int argc, char *argv[])
         return 1;
     file.close();
     std::printf("  image: %lld bytes; stm32flash: %s\n", qint64(image->size()),
-                tool.isEmpty() ? "not installed (apt-get install stm32flash)" : qPrintable(tool));
+        tool.isEmpty() ? "not installed (apt-get install stm32flash)" : qPrintable(tool));
 
     // Latencies given on the command line run only those.
     QList<int> latencies;
@@ -142,7 +143,7 @@ int main(int argc, char *argv[])
         if (a.toInt() > 0)
             latencies << a.toInt();
     if (latencies.isEmpty())
-        latencies = {16, 1};
+        latencies = { 16, 1 };
     bool allOk = true;
     for (const int latency : latencies) {
         // CPU times of a tenth of a second vary from run to run: the short
@@ -187,24 +188,25 @@ int main(int argc, char *argv[])
         if (editorWall.isEmpty())
             continue;
         Bench::row(QStringLiteral("editor with its windows, click to Go acknowledged"),
-                   Bench::seconds(Bench::median(editorWall)) + spread(editorWall));
+            Bench::seconds(Bench::median(editorWall)) + spread(editorWall));
         Bench::row(QStringLiteral("  phases"), phases);
         Bench::row(QStringLiteral("  CPU time of the editor's process"),
-                   Bench::seconds(Bench::median(editorCpu)) + spread(editorCpu));
+            Bench::seconds(Bench::median(editorCpu)) + spread(editorCpu));
         if (!coreCpu.isEmpty())
             Bench::row(QStringLiteral("  CPU time of the editor's core alone (no windows)"),
-                       Bench::seconds(Bench::median(coreCpu)) + spread(coreCpu));
+                Bench::seconds(Bench::median(coreCpu)) + spread(coreCpu));
         if (toolWall.isEmpty())
             continue;
         Bench::row(QStringLiteral("stm32flash -v -m 8n1 -w (whole run)"),
-                   Bench::seconds(Bench::median(toolWall)) + spread(toolWall));
-        Bench::row(QStringLiteral("  CPU time of stm32flash"), Bench::seconds(Bench::median(toolCpu)) + spread(toolCpu));
+            Bench::seconds(Bench::median(toolWall)) + spread(toolWall));
+        Bench::row(
+            QStringLiteral("  CPU time of stm32flash"), Bench::seconds(Bench::median(toolCpu)) + spread(toolCpu));
         const double wallRatio = Bench::median(editorWall) / Bench::median(toolWall);
         const double cpuRatio = Bench::median(editorCpu) / qMax(Bench::median(toolCpu), 1e-6);
         Bench::row(QStringLiteral("wall time editor / stm32flash (goal <= 1)"),
-                   Bench::ratio(wallRatio) + (wallRatio <= 1 ? QStringLiteral(" met") : QStringLiteral(" MISSED")));
+            Bench::ratio(wallRatio) + (wallRatio <= 1 ? QStringLiteral(" met") : QStringLiteral(" MISSED")));
         Bench::row(QStringLiteral("CPU time editor / stm32flash (goal <= 3)"),
-                   Bench::ratio(cpuRatio) + (cpuRatio <= 3 ? QStringLiteral(" met") : QStringLiteral(" MISSED")));
+            Bench::ratio(cpuRatio) + (cpuRatio <= 3 ? QStringLiteral(" met") : QStringLiteral(" MISSED")));
     }
     return allOk ? 0 : 1;
 }

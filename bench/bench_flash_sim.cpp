@@ -32,19 +32,19 @@ void flashOnce(Clock &clock, const QString &clockName, bool lowerLatency)
 {
     auto backend = std::make_shared<SimulatedBackend>(clock);
     backend->pedal().enterBootloaderNow();
-    BenchEditor editor(clock, {backend}, false);
+    BenchEditor editor(clock, { backend }, false);
     editor.start();
-    Bench::heading(QStringLiteral("In-process simulated bridge, %1, latency timer %2")
-                       .arg(clockName, lowerLatency ? QStringLiteral("lowered by the editor")
-                                                    : QStringLiteral("kept at 16 ms")));
+    Bench::heading(
+        QStringLiteral("In-process simulated bridge, %1, latency timer %2")
+            .arg(clockName, lowerLatency ? QStringLiteral("lowered by the editor") : QStringLiteral("kept at 16 ms")));
     if (!FlashRun::linkToBootloader(editor)) {
         Bench::row(QStringLiteral("result"), QStringLiteral("FAILED: the bootloader did not answer"));
         return;
     }
 
     SimulatedBridge &bridge = backend->bridge();
-    qint64 out[4]{};
-    qint64 in[4]{};
+    qint64 out[4] {};
+    qint64 in[4] {};
     int latencyDuring = -1;
     FlashRun run;
     run.onMark = [&](FlashRun::Mark mark) {
@@ -69,9 +69,9 @@ void flashOnce(Clock &clock, const QString &clockName, bool lowerLatency)
         return;
     }
 
-    const PhaseBytes write{out[1] - out[0], in[1] - in[0]};
-    const PhaseBytes verify{out[2] - out[1], in[2] - in[1]};
-    const PhaseBytes all{write.out + verify.out, write.in + verify.in};
+    const PhaseBytes write { out[1] - out[0], in[1] - in[0] };
+    const PhaseBytes verify { out[2] - out[1], in[2] - in[1] };
+    const PhaseBytes all { write.out + verify.out, write.in + verify.in };
     const SimulatedBootloader &boot = backend->pedal().bootloader();
     // The bootloader's own work: the mass erase and programming each frame.
     const double busy = double(boot.massEraseNs + qint64(boot.writeDataFrames()) * boot.writeFrameNs) / 1e9;
@@ -90,10 +90,10 @@ void flashOnce(Clock &clock, const QString &clockName, bool lowerLatency)
     Bench::row(QStringLiteral("  ratio to wire limit"), Bench::ratio(run.totalSeconds() / all.wire()));
     Bench::row(QStringLiteral("  bootloader busy (mass erase, programming)"), Bench::seconds(busy));
     Bench::row(QStringLiteral("  ratio to wire limit + bootloader busy"),
-               Bench::ratio(run.totalSeconds() / (all.wire() + busy)));
+        Bench::ratio(run.totalSeconds() / (all.wire() + busy)));
     Bench::row(QStringLiteral("whole run, click to Go acknowledged"), Bench::seconds(run.wholeSeconds));
     Bench::row(QStringLiteral("wall time / CPU time of this process"),
-               QStringLiteral("%1 / %2").arg(Bench::seconds(wallSeconds), Bench::seconds(run.cpuSeconds)));
+        QStringLiteral("%1 / %2").arg(Bench::seconds(wallSeconds), Bench::seconds(run.cpuSeconds)));
 }
 
 } // namespace

@@ -45,9 +45,9 @@ Idle runIdle(int ms)
 
 void report(const QString &label, const Idle &idle)
 {
-    Bench::row(label, QStringLiteral("%1 of one core (%2 CPU in %3)")
-                          .arg(Bench::percent(idle.cpuPercent()), Bench::millis(idle.cpuSeconds),
-                               Bench::seconds(idle.seconds)));
+    Bench::row(label,
+        QStringLiteral("%1 of one core (%2 CPU in %3)")
+            .arg(Bench::percent(idle.cpuPercent()), Bench::millis(idle.cpuSeconds), Bench::seconds(idle.seconds)));
 }
 
 } // namespace
@@ -59,11 +59,12 @@ int main(int argc, char *argv[])
     std::printf("CPU use of the idle editor (%% of one core)\n");
     RealClock clock;
 
-    Bench::heading(QStringLiteral("Editor with the in-process simulated pedal (%1)").arg(QGuiApplication::platformName()));
+    Bench::heading(
+        QStringLiteral("Editor with the in-process simulated pedal (%1)").arg(QGuiApplication::platformName()));
     {
         auto sim = std::make_shared<SimulatedBackend>(clock);
         sim->pedal().setStoredEffect(5);
-        BenchEditor editor(clock, {sim}, true);
+        BenchEditor editor(clock, { sim }, true);
         editor.start();
         // The start's own work is over before anything is measured.
         Bench::runFor(1500);
@@ -84,23 +85,23 @@ int main(int argc, char *argv[])
 
     Bench::heading(QStringLiteral("Editor over its serial backend, strellx-pedal-sim on a pseudo-terminal"));
     SimulatorProcess sim;
-    if (!sim.start({QStringLiteral("--effect"), QStringLiteral("5")})) {
+    if (!sim.start({ QStringLiteral("--effect"), QStringLiteral("5") })) {
         Bench::row(QStringLiteral("result"), QStringLiteral("FAILED: strellx-pedal-sim did not start"));
         return 1;
     }
-    BenchEditor editor(clock, {std::make_shared<SerialPortBackend>(sim.path())}, true);
+    BenchEditor editor(clock, { std::make_shared<SerialPortBackend>(sim.path()) }, true);
     editor.start();
     Bench::runFor(1500);
     if (!editor.link()) {
         Bench::row(QStringLiteral("result"),
-                   QStringLiteral("FAILED: the pedal on ") + sim.path() + QStringLiteral(" did not link"));
+            QStringLiteral("FAILED: the pedal on ") + sim.path() + QStringLiteral(" did not link"));
         return 1;
     }
     Bench::runFor(500);
     const Idle linked = runIdle(PtyMs);
     report(QStringLiteral("linked, %1 s").arg(PtyMs / 1000), linked);
-    Bench::row(QStringLiteral("goal"), QStringLiteral("< 0.1 % of one core: %1")
-                                           .arg(linked.cpuPercent() < 0.1 ? QStringLiteral("met")
-                                                                          : QStringLiteral("MISSED")));
+    Bench::row(QStringLiteral("goal"),
+        QStringLiteral("< 0.1 % of one core: %1")
+            .arg(linked.cpuPercent() < 0.1 ? QStringLiteral("met") : QStringLiteral("MISSED")));
     return 0;
 }

@@ -54,12 +54,12 @@ int main(int argc, char *argv[])
         if (a.toInt() > 0)
             minutes = a.toInt();
     std::printf("%d minutes of pedal messages (%d a second), console %s\n", minutes, MessagesPerSecond,
-                consoleShown ? "shown and full" : "hidden (its view full)");
+        consoleShown ? "shown and full" : "hidden (its view full)");
 
     VirtualClock clock;
     auto sim = std::make_shared<SimulatedBackend>(clock);
     sim->pedal().setStoredEffect(5, 3);
-    BenchEditor editor(clock, {sim}, true);
+    BenchEditor editor(clock, { sim }, true);
     editor.start();
     if (!editor.link()) {
         std::printf("  FAILED: the simulated pedal did not link\n");
@@ -99,8 +99,8 @@ int main(int argc, char *argv[])
     Bench::heading(QStringLiteral("In-process simulated pedal, virtual clock, %1 windows, %2 minutes each")
                        .arg(QGuiApplication::platformName())
                        .arg(minutes));
-    for (const QString &period : {QStringLiteral("view full of lines never laid out"),
-                                  QStringLiteral("view full of shown lines")}) {
+    for (const QString &period :
+        { QStringLiteral("view full of lines never laid out"), QStringLiteral("view full of shown lines") }) {
         const qint64 rssStart = Bench::rssKb();
         const qint64 heapStart = heapKb();
         QStringList perMinute;
@@ -115,15 +115,14 @@ int main(int argc, char *argv[])
         clock.advanceMs(100);
         const qint64 rssEnd = Bench::rssKb();
         const qint64 heapEnd = heapKb();
-        Bench::row(period + QStringLiteral(": resident at start, MiB"),
-                   QString::number(double(rssStart) / 1024, 'f', 1));
+        Bench::row(
+            period + QStringLiteral(": resident at start, MiB"), QString::number(double(rssStart) / 1024, 'f', 1));
         Bench::row(QStringLiteral("  at each minute, MiB"), perMinute.join(QLatin1Char(' ')));
         Bench::row(QStringLiteral("  growth (goal < 5 MiB)"),
-                   QStringLiteral("%1 (%2)").arg(Bench::mebibytes(rssEnd - rssStart),
-                                                  rssEnd - rssStart < GoalKb ? QStringLiteral("met")
-                                                                             : QStringLiteral("MISSED")));
+            QStringLiteral("%1 (%2)").arg(Bench::mebibytes(rssEnd - rssStart),
+                rssEnd - rssStart < GoalKb ? QStringLiteral("met") : QStringLiteral("MISSED")));
         Bench::row(QStringLiteral("  heap in use at start / end"),
-                   QStringLiteral("%1 / %2").arg(Bench::mebibytes(heapStart), Bench::mebibytes(heapEnd)));
+            QStringLiteral("%1 / %2").arg(Bench::mebibytes(heapStart), Bench::mebibytes(heapEnd)));
     }
     console.flush();
     QCoreApplication::processEvents();
@@ -146,16 +145,16 @@ int main(int argc, char *argv[])
     const bool fileHoldsAll = writtenBytes == loggedBytes && written.result() == logged.result();
 
     Bench::row(QStringLiteral("pedal messages sent / handled by the editor"),
-               QStringLiteral("%1 / %2").arg(sent).arg(handled));
+        QStringLiteral("%1 / %2").arg(sent).arg(handled));
     Bench::row(QStringLiteral("lines logged"), QString::number(lineCount));
     Bench::row(QStringLiteral("real time / CPU time for all %1 minutes").arg(2 * minutes),
-               QStringLiteral("%1 / %2").arg(Bench::seconds(wallSeconds), Bench::seconds(cpu)));
-    Bench::row(QStringLiteral("lines in the console's view"),
-               QString::number(console.logView()->document()->blockCount()));
+        QStringLiteral("%1 / %2").arg(Bench::seconds(wallSeconds), Bench::seconds(cpu)));
+    Bench::row(
+        QStringLiteral("lines in the console's view"), QString::number(console.logView()->document()->blockCount()));
     Bench::row(QStringLiteral("run's log file holds every line, in order"),
-               QStringLiteral("%1 (%2 bytes written, %3 bytes in the lines logged)")
-                   .arg(fileHoldsAll ? QStringLiteral("yes") : QStringLiteral("NO"))
-                   .arg(writtenBytes)
-                   .arg(loggedBytes));
+        QStringLiteral("%1 (%2 bytes written, %3 bytes in the lines logged)")
+            .arg(fileHoldsAll ? QStringLiteral("yes") : QStringLiteral("NO"))
+            .arg(writtenBytes)
+            .arg(loggedBytes));
     return handled == sent && fileHoldsAll ? 0 : 1;
 }

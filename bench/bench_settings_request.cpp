@@ -30,7 +30,7 @@ int main(int argc, char *argv[])
     RealClock clock;
     auto sim = std::make_shared<SimulatedBackend>(clock);
     sim->pedal().setStoredEffect(DualOscSynth);
-    BenchEditor editor(clock, {sim}, true);
+    BenchEditor editor(clock, { sim }, true);
     editor.start();
     if (!editor.link()) {
         std::printf("  FAILED: the simulated pedal did not link\n");
@@ -58,8 +58,7 @@ int main(int argc, char *argv[])
         if (!ended || editor.dialogs.shown.size() != shown || core.settings().receivedBytes().size() != 4 * n + 41) {
             ++failures;
             std::printf("  run %d: %s\n", i + 1,
-                        ended ? qPrintable(editor.dialogs.shown.value(shown, QStringLiteral("wrong reply")))
-                              : "did not end");
+                ended ? qPrintable(editor.dialogs.shown.value(shown, QStringLiteral("wrong reply"))) : "did not end");
         }
         out = bridge.hostWrites().size() - out0;
         in = bridge.hostReceived().size() - in0;
@@ -73,12 +72,12 @@ int main(int argc, char *argv[])
     Bench::heading(QStringLiteral("Real clock, simulated pedal, bridge latency 16 ms, %1 runs").arg(Runs));
     Bench::row(QStringLiteral("parameters / numbers in the reply"), QStringLiteral("%1 / %2").arg(n).arg(numbers));
     Bench::row(QStringLiteral("bytes out (request) / in (reply)"),
-               QStringLiteral("%1 / %2 (pedal's reply: %3)").arg(out).arg(in).arg(replyBytes));
+        QStringLiteral("%1 / %2 (pedal's reply: %3)").arg(out).arg(in).arg(replyBytes));
     Bench::row(QStringLiteral("wire time of those bytes"), Bench::millis(wire));
     Bench::row(QStringLiteral("round trip, median (min .. max)"),
-               QStringLiteral("%1 (%2 .. %3)")
-                   .arg(Bench::millis(roundTrip), Bench::millis(*std::min_element(times.begin(), times.end())),
-                        Bench::millis(*std::max_element(times.begin(), times.end()))));
+        QStringLiteral("%1 (%2 .. %3)")
+            .arg(Bench::millis(roundTrip), Bench::millis(*std::min_element(times.begin(), times.end())),
+                Bench::millis(*std::max_element(times.begin(), times.end()))));
     Bench::row(QStringLiteral("ratio to wire time"), Bench::ratio(roundTrip / wire));
     Bench::row(QStringLiteral("of which the fixed pause after the request"), QStringLiteral("200.0 ms"));
     Bench::row(QStringLiteral("round trip beyond the fixed pause"), Bench::millis(roundTrip - 0.200));

@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
     RealClock clock;
     WidgetDialogs dialogs;
     DesktopPlatform platform;
-    std::vector<std::shared_ptr<UsbBackend>> backends{std::make_shared<SerialPortBackend>()};
+    std::vector<std::shared_ptr<UsbBackend>> backends { std::make_shared<SerialPortBackend>() };
     // Nothing listens on the discard port: the version check, a second after
     // start, could not slow anything down anyway.
     EditorCore::Options options;

@@ -45,12 +45,12 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString port = QDir(dir.path()).filePath(QStringLiteral("strellx-pedal"));
     auto sim = std::make_unique<SimulatorProcess>();
-    if (!sim->start({QStringLiteral("--effect"), QStringLiteral("5")}) || !pointLink(port, sim->path())) {
+    if (!sim->start({ QStringLiteral("--effect"), QStringLiteral("5") }) || !pointLink(port, sim->path())) {
         std::printf("  FAILED: strellx-pedal-sim did not start\n");
         return 1;
     }
     RealClock clock;
-    BenchEditor editor(clock, {std::make_shared<SerialPortBackend>(port)}, true);
+    BenchEditor editor(clock, { std::make_shared<SerialPortBackend>(port) }, true);
     editor.start();
     if (!editor.link()) {
         std::printf("  FAILED: the pedal on %s did not link\n", qPrintable(sim->path()));
@@ -82,20 +82,20 @@ int main(int argc, char *argv[])
 
     // The pedal is plugged in again.
     auto again = std::make_unique<SimulatorProcess>();
-    const bool restarted = again->start({QStringLiteral("--effect"), QStringLiteral("5")}) && pointLink(port, again->path());
+    const bool restarted
+        = again->start({ QStringLiteral("--effect"), QStringLiteral("5") }) && pointLink(port, again->path());
     const bool relinked = restarted && editor.link();
 
     Bench::heading(QStringLiteral("Serial backend, %1 windows").arg(QGuiApplication::platformName()));
     Bench::row(QStringLiteral("simulator ended until the message appears (goal < 1 s)"),
-               messageAfter < 0 ? QStringLiteral("NO MESSAGE within 5 s")
-                                : QStringLiteral("%1 (%2)").arg(Bench::millis(messageAfter),
-                                                                messageAfter < 1 ? QStringLiteral("met")
-                                                                                 : QStringLiteral("MISSED")));
+        messageAfter < 0 ? QStringLiteral("NO MESSAGE within 5 s")
+                         : QStringLiteral("%1 (%2)").arg(Bench::millis(messageAfter),
+                             messageAfter < 1 ? QStringLiteral("met") : QStringLiteral("MISSED")));
     Bench::row(QStringLiteral("the message"), editor.dialogs.informations.value(0));
     Bench::row(QStringLiteral("CPU afterwards, %1 s (goal < 1 % of one core)").arg(IdleAfterMs / 1000),
-               QStringLiteral("%1 (%2)").arg(Bench::percent(cpuPercent),
-                                             cpuPercent < 1 ? QStringLiteral("met") : QStringLiteral("MISSED")));
+        QStringLiteral("%1 (%2)").arg(
+            Bench::percent(cpuPercent), cpuPercent < 1 ? QStringLiteral("met") : QStringLiteral("MISSED")));
     Bench::row(QStringLiteral("Scan and Link with the pedal back"),
-               relinked ? QStringLiteral("linked") : QStringLiteral("FAILED"));
+        relinked ? QStringLiteral("linked") : QStringLiteral("FAILED"));
     return messageAfter >= 0 && relinked ? 0 : 1;
 }

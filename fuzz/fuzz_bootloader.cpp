@@ -23,7 +23,7 @@ public:
 
     qsizetype length()
     {
-        static const quint32 ranges[] = {1, 3, 40, 400};
+        static const quint32 ranges[] = { 1, 3, 40, 400 };
         return 1 + qsizetype(next() % ranges[next() % 4]);
     }
 

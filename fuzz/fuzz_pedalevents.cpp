@@ -42,8 +42,8 @@ void checkEvent(const PedalEventReader::Event &e)
     case Kind::DroppedPartial:
         FUZZ_CHECK(!e.bytes.isEmpty() && startsByteMessage(e.bytes[0]));
         FUZZ_CHECK(e.bytes.size() < (quint8(e.bytes[0]) == PedalEventReader::ControlChangeByte
-                                           ? PedalEventReader::ControlChangeSize
-                                           : PedalEventReader::EepromDumpSize));
+                           ? PedalEventReader::ControlChangeSize
+                           : PedalEventReader::EepromDumpSize));
         break;
     }
 }
@@ -56,8 +56,8 @@ void checkReader(const PedalEventReader &reader)
 
 bool sameEvent(const PedalEventReader::Event &a, const PedalEventReader::Event &b)
 {
-    return a.kind == b.kind && a.number == b.number && a.source == b.source && a.index == b.index
-           && a.value == b.value && a.bytes == b.bytes;
+    return a.kind == b.kind && a.number == b.number && a.source == b.source && a.index == b.index && a.value == b.value
+        && a.bytes == b.bytes;
 }
 
 // Where the reads are cut and how much time passes between them: a small
@@ -81,7 +81,7 @@ public:
 
     qsizetype length()
     {
-        static const quint32 ranges[] = {4, 16, 300, 20000};
+        static const quint32 ranges[] = { 4, 16, 300, 20000 };
         return 1 + qsizetype(next() % ranges[next() % 4]);
     }
 
@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // An exactly sized copy, so that a read past it is caught.
         const std::vector<char> read(whole.begin() + pos, whole.begin() + pos + length);
         pos += length;
-        const QList<PedalEventReader::Event> events = reader.feed(QByteArrayView(read.data(), qsizetype(read.size())), now);
+        const QList<PedalEventReader::Event> events
+            = reader.feed(QByteArrayView(read.data(), qsizetype(read.size())), now);
         for (const PedalEventReader::Event &e : events)
             checkEvent(e);
         checkReader(reader);

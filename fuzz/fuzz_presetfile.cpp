@@ -10,7 +10,7 @@ namespace {
 bool sameData(const PresetFile::PresetData &a, const PresetFile::PresetData &b)
 {
     return a.effectNumber == b.effectNumber && a.effectVersion == b.effectVersion && a.valueFields == b.valueFields
-           && a.assignments == b.assignments && a.reverse == b.reverse && a.leds == b.leds;
+        && a.assignments == b.assignments && a.reverse == b.reverse && a.leds == b.leds;
 }
 
 } // namespace

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     constexpr size_t RiffHeaderBytes = 12;
     std::vector<char> bytesOfFile(data, data + size);
     if ((pick & 0x80) && size >= RiffHeaderBytes) {
-        char pad[8] = {'J', 'U', 'N', 'K'};
+        char pad[8] = { 'J', 'U', 'N', 'K' };
         qToLittleEndian<quint32>(quint32(PadBytes), pad + 4);
         std::vector<char> chunk(pad, pad + sizeof pad);
         chunk.resize(chunk.size() + PadBytes, '\0');

@@ -655,8 +655,7 @@ void SimulatedPedal::sendRaw(const QByteArray &bytes)
 
 namespace {
 
-template <size_t N>
-QJsonArray codesToJson(const std::array<quint8, N> &codes)
+template <size_t N> QJsonArray codesToJson(const std::array<quint8, N> &codes)
 {
     QJsonArray array;
     for (quint8 code : codes)
@@ -664,8 +663,7 @@ QJsonArray codesToJson(const std::array<quint8, N> &codes)
     return array;
 }
 
-template <size_t N>
-bool codesFromJson(const QJsonValue &value, std::array<quint8, N> &codes)
+template <size_t N> bool codesFromJson(const QJsonValue &value, std::array<quint8, N> &codes)
 {
     const QJsonArray array = value.toArray();
     if (array.size() != qsizetype(N))

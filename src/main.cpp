@@ -9,8 +9,8 @@
 #include "transport/SerialPortBackend.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QLoggingCategory>
 #include <QUrl>
 
@@ -32,26 +32,25 @@ std::optional<Options> parseCommandLine(int argc, char *argv[], int &exitCode)
 {
     QCoreApplication probe(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Editor of the Strell X effects pedal.\n"
-                       "The debug console's lines also go to the logging category \"strellx.console\", off on the\n"
-                       "terminal unless QT_LOGGING_RULES turns it on, e.g. QT_LOGGING_RULES=\"strellx.*.debug=true\"."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Editor of the Strell X effects pedal.\n"
+        "The debug console's lines also go to the logging category \"strellx.console\", off on the\n"
+        "terminal unless QT_LOGGING_RULES turns it on, e.g. QT_LOGGING_RULES=\"strellx.*.debug=true\"."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption simulate(QStringLiteral("simulate"),
-                                      QStringLiteral("List a simulated pedal beside any attached bridges."));
+    const QCommandLineOption simulate(
+        QStringLiteral("simulate"), QStringLiteral("List a simulated pedal beside any attached bridges."));
     const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Also list this serial port as a bridge (repeatable)."),
-                                  QStringLiteral("PATH"));
+        QStringLiteral("Also list this serial port as a bridge (repeatable)."), QStringLiteral("PATH"));
     const QCommandLineOption website(QStringLiteral("website"),
-                                     QStringLiteral("Base address of the maker's web site, for the version check and "
-                                                    "the effect pages (a mirror, or a test server)."),
-                                     QStringLiteral("URL"), DefaultWebsiteBase);
-    parser.addOptions({simulate, port, website});
+        QStringLiteral("Base address of the maker's web site, for the version check and "
+                       "the effect pages (a mirror, or a test server)."),
+        QStringLiteral("URL"), DefaultWebsiteBase);
+    parser.addOptions({ simulate, port, website });
 
     if (!parser.parse(probe.arguments())) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-                     qPrintable(parser.errorText()));
+        std::fprintf(
+            stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(parser.errorText()));
         exitCode = 2;
         return std::nullopt;
     }
@@ -62,14 +61,14 @@ std::optional<Options> parseCommandLine(int argc, char *argv[], int &exitCode)
     }
     if (parser.isSet(version)) {
         std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
-                    qPrintable(QCoreApplication::applicationVersion()));
+            qPrintable(QCoreApplication::applicationVersion()));
         exitCode = 0;
         return std::nullopt;
     }
     const QUrl site(parser.value(website));
     if (!site.isValid() || (site.scheme() != QLatin1String("http") && site.scheme() != QLatin1String("https"))) {
         std::fprintf(stderr, "%s: --website needs an http or https address, not \"%s\"\n",
-                     qPrintable(QCoreApplication::applicationName()), qPrintable(parser.value(website)));
+            qPrintable(QCoreApplication::applicationName()), qPrintable(parser.value(website)));
         exitCode = 2;
         return std::nullopt;
     }
@@ -88,10 +87,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("strellx-editor"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                                .arg(STRELLX_VERSION_MAJOR)
-                                                .arg(STRELLX_VERSION_MINOR)
-                                                .arg(STRELLX_VERSION_PATCH));
+    QCoreApplication::setApplicationVersion(
+        QStringLiteral("%1.%2.%3").arg(STRELLX_VERSION_MAJOR).arg(STRELLX_VERSION_MINOR).arg(STRELLX_VERSION_PATCH));
     // The debug console's lines are for the console and the run's log file;
     // the terminal stays quiet unless QT_LOGGING_RULES asks for them.
     QLoggingCategory::setFilterRules(QStringLiteral("strellx.*.debug=false"));
@@ -106,7 +103,7 @@ int main(int argc, char *argv[])
     // The desktop matches the windows to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("audio.tavrin.StrellXEditor"));
     QIcon icon;
-    for (const char *size : {"16", "32", "48", "128", "256"})
+    for (const char *size : { "16", "32", "48", "128", "256" })
         icon.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(size)));
     QApplication::setWindowIcon(icon);
 

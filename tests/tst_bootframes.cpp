@@ -80,10 +80,8 @@ void TestBootFrames::dataFrame_data()
 
     QTest::newRow("one byte") << hex("AB") << hex("00ABAB");
     QTest::newRow("two bytes") << hex("0102") << hex("01010202");
-    QTest::newRow("full chunk of zeros")
-        << QByteArray(256, '\0') << hex("FF") + QByteArray(256, '\0') + hex("FF");
-    QTest::newRow("full chunk of FF") << QByteArray(256, '\xFF')
-                                      << hex("FF") + QByteArray(256, '\xFF') + hex("FF");
+    QTest::newRow("full chunk of zeros") << QByteArray(256, '\0') << hex("FF") + QByteArray(256, '\0') + hex("FF");
+    QTest::newRow("full chunk of FF") << QByteArray(256, '\xFF') << hex("FF") + QByteArray(256, '\xFF') + hex("FF");
     // 140 bytes: N-1 is 8B; the XOR of 0x00..0x8B is 0x00, so the checksum is 8B.
     QByteArray ramp;
     for (int i = 0; i < 140; ++i)

@@ -14,11 +14,11 @@
 
 namespace {
 
-const QStringList kCategoryResources = {"GAIN",    "MODULATION",       "SYNTHESIS", "FILTER",
-                                        "DYNAMIC", "IMPULSE_RESPONSE", "OTHER"};
+const QStringList kCategoryResources
+    = { "GAIN", "MODULATION", "SYNTHESIS", "FILTER", "DYNAMIC", "IMPULSE_RESPONSE", "OTHER" };
 
 // Switch-section lines without ":" that the catalogue is known to carry.
-const QStringList kSwitchesWithoutColon = {"Split", "Kill"};
+const QStringList kSwitchesWithoutColon = { "Split", "Kill" };
 
 QByteArray mustLoad(const QString &name)
 {
@@ -31,8 +31,7 @@ QByteArray mustLoad(const QString &name)
 
 bool isHexDigit(QChar c)
 {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-           || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
 // Every line break in `data` is CR LF.
@@ -123,7 +122,7 @@ private slots:
     void categories();
 
 private:
-    QStringList m_effects;                 // display names by effect number (0 = "empty")
+    QStringList m_effects; // display names by effect number (0 = "empty")
     QHash<QString, QStringList> m_category; // category resource -> names
     QString resourceOf(const QString &display) const { return format_resource_name(display); }
 };
@@ -158,12 +157,12 @@ void TestCatalogue::effectList()
         seen.insert(name);
         // Two names must never share a resource, nor collide with a list or a descriptor.
         const QString res = resourceOf(name).toUpper();
-        QVERIFY2(!resources.contains(res) && !kCategoryResources.contains(res)
-                     && res != "EFFECT_LIST" && !res.endsWith("_CTRLS"),
-                 qPrintable(name));
+        QVERIFY2(!resources.contains(res) && !kCategoryResources.contains(res) && res != "EFFECT_LIST"
+                && !res.endsWith("_CTRLS"),
+            qPrintable(name));
         resources.insert(res);
     }
-    for (const char *ir : {"Basic IR Loader", "IR Loader + EQ", "Mirrow + IR Loader", "Zarp + IR Loader"})
+    for (const char *ir : { "Basic IR Loader", "IR Loader + EQ", "Mirrow + IR Loader", "Zarp + IR Loader" })
         QVERIFY2(seen.contains(ir), ir);
 
     // The naming rule's cases all occur in real names.
@@ -179,7 +178,7 @@ void TestCatalogue::effectList()
 
 void TestCatalogue::categoryLists()
 {
-    const QList<int> expected = {16, 15, 7, 4, 2, 4, 7};
+    const QList<int> expected = { 16, 15, 7, 4, 2, 4, 7 };
     QHash<QString, QString> categoryOf;
     for (int c = 0; c < kCategoryResources.size(); ++c) {
         const QString res = kCategoryResources.at(c);
@@ -193,9 +192,8 @@ void TestCatalogue::categoryLists()
     }
     QCOMPARE(categoryOf.size(), 55);
     QCOMPARE(m_effects.size() - 1 - int(categoryOf.size()), 7);
-    QCOMPARE(QSet<QString>(m_category.value("IMPULSE_RESPONSE").cbegin(),
-                           m_category.value("IMPULSE_RESPONSE").cend()),
-             QSet<QString>({"Basic IR Loader", "IR Loader + EQ", "Mirrow + IR Loader", "Zarp + IR Loader"}));
+    QCOMPARE(QSet<QString>(m_category.value("IMPULSE_RESPONSE").cbegin(), m_category.value("IMPULSE_RESPONSE").cend()),
+        QSet<QString>({ "Basic IR Loader", "IR Loader + EQ", "Mirrow + IR Loader", "Zarp + IR Loader" }));
 }
 
 void TestCatalogue::categoryLineEnds_data()
@@ -368,7 +366,7 @@ void TestCatalogue::descriptors()
         }
     }
     QCOMPARE(faulty, 1);
-    for (const char *h : {"3000", "3211", "9521", "AC21"})
+    for (const char *h : { "3000", "3211", "9521", "AC21" })
         QVERIFY2(headers.contains(h), h);
     QVERIFY(shortWithExtra);
     QCOMPARE(switchesWithoutColon.size(), 2);
@@ -379,12 +377,11 @@ void TestCatalogue::descriptors()
 void TestCatalogue::descriptorExamples_data()
 {
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("3000") << QStringList{"3000", "Level", "High Cut", "Low Cut"};
-    QTest::newRow("3211") << QStringList{"3211", "*", "*", "*", "Wave:Sine:PWM", "Tap:OFF:ON@",
-                                         "Subdivision;OFF;2;4;8", "LFO"};
-    QTest::newRow("9521") << QStringList{"9521", "*", "*", "*", "*", "*", "*", "*", "*", "*",
-                                         "Pitch Hold:OFF:ON", "*", "*", "*", "*",
-                                         "Sine Range;I;II;III;IV;V", "PWM Range;I;II;III;IV;V", "LFO"};
+    QTest::newRow("3000") << QStringList { "3000", "Level", "High Cut", "Low Cut" };
+    QTest::newRow("3211") << QStringList { "3211", "*", "*", "*", "Wave:Sine:PWM", "Tap:OFF:ON@",
+        "Subdivision;OFF;2;4;8", "LFO" };
+    QTest::newRow("9521") << QStringList { "9521", "*", "*", "*", "*", "*", "*", "*", "*", "*", "Pitch Hold:OFF:ON",
+        "*", "*", "*", "*", "Sine Range;I;II;III;IV;V", "PWM Range;I;II;III;IV;V", "LFO" };
     QTest::newRow("AC21") << QStringList();
 }
 
@@ -451,14 +448,22 @@ void TestCatalogue::namingRule_data()
 {
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("resource");
-    QTest::newRow("plus between spaces") << "Twin Echo + Shimmer" << "Twin_Echo_plus_Shimmer";
-    QTest::newRow("plus between letters") << "Octo+Sub" << "OctoplusSub";
-    QTest::newRow("dash and capital X") << "Tape-X Delay" << "Tape_mult_Delay";
-    QTest::newRow("category") << "Impulse Response" << "Impulse_Response";
-    QTest::newRow("small x stays") << "Flux Drive" << "Flux_Drive";
-    QTest::newRow("capital X inside a word") << "MaXim" << "Mamultim";
-    QTest::newRow("untouched") << "Ensemble 12" << "Ensemble_12";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plus between spaces") << "Twin Echo + Shimmer"
+                                         << "Twin_Echo_plus_Shimmer";
+    QTest::newRow("plus between letters") << "Octo+Sub"
+                                          << "OctoplusSub";
+    QTest::newRow("dash and capital X") << "Tape-X Delay"
+                                        << "Tape_mult_Delay";
+    QTest::newRow("category") << "Impulse Response"
+                              << "Impulse_Response";
+    QTest::newRow("small x stays") << "Flux Drive"
+                                   << "Flux_Drive";
+    QTest::newRow("capital X inside a word") << "MaXim"
+                                             << "Mamultim";
+    QTest::newRow("untouched") << "Ensemble 12"
+                               << "Ensemble_12";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestCatalogue::namingRule()
@@ -472,12 +477,12 @@ void TestCatalogue::splitLines_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("crlf, no final break") << QByteArray("a\r\nb") << QStringList{"a", "b"};
-    QTest::newRow("crlf, final break") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
-    QTest::newRow("lf, final break") << QByteArray("a\nb\n") << QStringList{"a", "b"};
-    QTest::newRow("mixed") << QByteArray("a\nb\r\nc") << QStringList{"a", "b", "c"};
-    QTest::newRow("empty line inside") << QByteArray("a\r\n\r\nb") << QStringList{"a", "", "b"};
-    QTest::newRow("only a break") << QByteArray("\r\n") << QStringList{""};
+    QTest::newRow("crlf, no final break") << QByteArray("a\r\nb") << QStringList { "a", "b" };
+    QTest::newRow("crlf, final break") << QByteArray("a\r\nb\r\n") << QStringList { "a", "b" };
+    QTest::newRow("lf, final break") << QByteArray("a\nb\n") << QStringList { "a", "b" };
+    QTest::newRow("mixed") << QByteArray("a\nb\r\nc") << QStringList { "a", "b", "c" };
+    QTest::newRow("empty line inside") << QByteArray("a\r\n\r\nb") << QStringList { "a", "", "b" };
+    QTest::newRow("only a break") << QByteArray("\r\n") << QStringList { "" };
     QTest::newRow("nothing") << QByteArray() << QStringList();
 }
 
@@ -543,19 +548,19 @@ void TestCatalogue::loadFailureKeepsList()
     const QStringList image = catalogue.imageLines;
 
     QVERIFY(!catalogue.read_file_from_stream("no_such_list"));
-    QCOMPARE(dialogs.informations, QStringList{"Error loading resource: Resource NO_SUCH_LIST not found"});
+    QCOMPARE(dialogs.informations, QStringList { "Error loading resource: Resource NO_SUCH_LIST not found" });
     QCOMPARE(catalogue.resourceLines, gain);
     QCOMPARE(catalogue.imageLines, image);
 
     dialogs.reset();
     QVERIFY(!catalogue.read_file_from_stream2("no_such_image"));
-    QCOMPARE(dialogs.informations, QStringList{"Error loading resource: Resource NO_SUCH_IMAGE not found"});
+    QCOMPARE(dialogs.informations, QStringList { "Error loading resource: Resource NO_SUCH_IMAGE not found" });
     QCOMPARE(catalogue.imageLines, image);
 
     // A missing image must not report the size of the image loaded before it.
     dialogs.reset();
     QCOMPARE(catalogue.get_effect_size("No Such Effect"), -1);
-    QCOMPARE(dialogs.informations, QStringList{"Error loading resource: Resource NO_SUCH_EFFECT not found"});
+    QCOMPARE(dialogs.informations, QStringList { "Error loading resource: Resource NO_SUCH_EFFECT not found" });
     QCOMPARE(recorded.lines().constLast(), QString("resource name: No_Such_Effect"));
     QCOMPARE(catalogue.imageLines, image);
     QCOMPARE(catalogue.resourceLines, gain);
@@ -590,9 +595,9 @@ void TestCatalogue::effectNameForNumber()
 
 void TestCatalogue::categories()
 {
-    QCOMPARE(Catalogue::categoryNames(), (QStringList{"Gain", "Modulation", "Synthesis", "Filter", "Dynamic",
-                                                       "Impulse Response", "Other"}));
-    const QStringList asked = {"gain", "modulation", "synthesis", "filter", "dynamic", "impulse_response", "other"};
+    QCOMPARE(Catalogue::categoryNames(),
+        (QStringList { "Gain", "Modulation", "Synthesis", "Filter", "Dynamic", "Impulse Response", "Other" }));
+    const QStringList asked = { "gain", "modulation", "synthesis", "filter", "dynamic", "impulse_response", "other" };
     for (int c = 0; c < asked.size(); ++c) {
         QCOMPARE(Catalogue::categoryResourceName(c), asked.at(c));
         QCOMPARE(splitResourceLines(mustLoad(asked.at(c))), m_category.value(kCategoryResources.at(c)));

@@ -139,8 +139,8 @@ void TestEditWindows::editMenuFollowsFile()
         (QStringList { QStringLiteral("menuLoadConfiguration"), QStringLiteral("menuSaveConfiguration"),
             QStringLiteral("menuLoadIR"), QStringLiteral("menuRestoreBackup"), QStringLiteral("menuPresetLibrary"),
             QStringLiteral("menuQuit") }));
-    QCOMPARE(Mnemonics::shownText(rig.fixture.action("menuRestoreBackup")->text()),
-             QStringLiteral("Restore Backup..."));
+    QCOMPARE(
+        Mnemonics::shownText(rig.fixture.action("menuRestoreBackup")->text()), QStringLiteral("Restore Backup..."));
 }
 
 void TestEditWindows::dragIsOneStepBothWays()

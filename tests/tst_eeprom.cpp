@@ -9,8 +9,8 @@
 #include "sim/SimulatedBackend.h"
 
 #include <QComboBox>
-#include <QSignalSpy>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -18,8 +18,7 @@ namespace {
 // The editor with a bridge opened directly (no link exchange): a scripted
 // one, or the simulated pedal. `Fixture` is CoreFixture, or EditorFixture
 // for the console's own controls.
-template <typename Fixture>
-struct Console
+template <typename Fixture> struct Console
 {
     explicit Console(bool simulated)
     {
@@ -33,8 +32,8 @@ struct Console
             transport.addBackend(fake);
         }
         fixture.start();
-        openBridgeDirectly(transport,
-            simulated ? QString::fromLatin1(SimulatedBackend::SerialNumber) : QStringLiteral("SXFAKE01"));
+        openBridgeDirectly(
+            transport, simulated ? QString::fromLatin1(SimulatedBackend::SerialNumber) : QStringLiteral("SXFAKE01"));
         fixture.dialogs.reset();
         if (device)
             device->onWrite = [this](const QByteArray &) { purgesAtWrite << device->purgedTx; };
@@ -65,8 +64,7 @@ struct Console
     }
 
     // The console's controls (EditorFixture only).
-    template <typename T>
-    T *consoleControl(const char *name)
+    template <typename T> T *consoleControl(const char *name)
     {
         return fixture.app->debugConsole()->template findChild<T *>(QString::fromLatin1(name));
     }
@@ -110,9 +108,12 @@ void TestEeprom::erase_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("logLine");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("50") << "50" << "erase message: 0B50000000" << QByteArray::fromHex("0B50000000");
-    QTest::newRow("51") << "51" << "erase message: 0B51000000" << QByteArray::fromHex("0B51000000");
-    QTest::newRow("none chosen") << "" << "erase message: 0B000000" << QByteArray::fromHex("0B000000");
+    QTest::newRow("50") << "50"
+                        << "erase message: 0B50000000" << QByteArray::fromHex("0B50000000");
+    QTest::newRow("51") << "51"
+                        << "erase message: 0B51000000" << QByteArray::fromHex("0B51000000");
+    QTest::newRow("none chosen") << ""
+                                 << "erase message: 0B000000" << QByteArray::fromHex("0B000000");
 }
 
 void TestEeprom::erase()
@@ -123,8 +124,8 @@ void TestEeprom::erase()
     CoreConsole c(false);
     const qint64 start = c.fixture.clock.nowMs();
     c.erase(address);
-    QCOMPARE(c.device->writes, QList<QByteArray>{bytes});
-    QCOMPARE(c.purgesAtWrite, QList<int>{1}); // the transmit queue is purged before the write
+    QCOMPARE(c.device->writes, QList<QByteArray> { bytes });
+    QCOMPARE(c.purgesAtWrite, QList<int> { 1 }); // the transmit queue is purged before the write
     QCOMPARE(c.fixture.clock.nowMs() - start, 100);
     QCOMPARE(c.log().lines().last(), logLine);
 }
@@ -134,9 +135,12 @@ void TestEeprom::read_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("logLine");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("50") << "50" << "0C5000000000" << QByteArray::fromHex("0C5000000000");
-    QTest::newRow("51") << "51" << "0C5100000000" << QByteArray::fromHex("0C5100000000");
-    QTest::newRow("none chosen") << "" << "0C00000000" << QByteArray::fromHex("0C00000000");
+    QTest::newRow("50") << "50"
+                        << "0C5000000000" << QByteArray::fromHex("0C5000000000");
+    QTest::newRow("51") << "51"
+                        << "0C5100000000" << QByteArray::fromHex("0C5100000000");
+    QTest::newRow("none chosen") << ""
+                                 << "0C00000000" << QByteArray::fromHex("0C00000000");
 }
 
 void TestEeprom::read()
@@ -147,8 +151,8 @@ void TestEeprom::read()
     CoreConsole c(false);
     const qint64 start = c.fixture.clock.nowMs();
     c.read(address);
-    QCOMPARE(c.device->writes, QList<QByteArray>{bytes});
-    QCOMPARE(c.purgesAtWrite, QList<int>{0}); // no purge before a read request
+    QCOMPARE(c.device->writes, QList<QByteArray> { bytes });
+    QCOMPARE(c.purgesAtWrite, QList<int> { 0 }); // no purge before a read request
     QCOMPARE(c.fixture.clock.nowMs() - start, 4000);
     QCOMPARE(c.log().lines().last(), logLine);
 }
@@ -163,7 +167,7 @@ void TestEeprom::buttonsUseChosenAddress()
     c.consoleControl<QPushButton>("btnReadEEPROM")->click();
     QVERIFY(c.fixture.settle());
     QCOMPARE(c.device->writes,
-             (QList<QByteArray>{QByteArray::fromHex("0B51000000"), QByteArray::fromHex("0C5100000000")}));
+        (QList<QByteArray> { QByteArray::fromHex("0B51000000"), QByteArray::fromHex("0C5100000000") }));
     QVERIFY(c.log().contains(QStringLiteral("erase message: 0B51000000")));
     QVERIFY(c.log().contains(QStringLiteral("0C5100000000")));
 }
@@ -177,7 +181,7 @@ void TestEeprom::erasedMemoryReadsBackErased()
     QCOMPARE(lines.size(), 1 + 16384);
     QCOMPARE(lines.at(1), QStringLiteral("0: FF"));
     QCOMPARE(lines.last(), QStringLiteral("16383: FF"));
-    QCOMPARE(c.fixture.dialogs.shown, QStringList{"Memory Erased"});
+    QCOMPARE(c.fixture.dialogs.shown, QStringList { "Memory Erased" });
 }
 
 void TestEeprom::memoryWithDataIsNotErased()
@@ -219,7 +223,7 @@ void TestEeprom::contentIsTakenAsItComes()
     QCOMPARE(progress.last().at(1).toInt(), 16385);
     for (int i = 1; i < progress.size(); ++i)
         QVERIFY(progress.at(i).at(0).toInt() > progress.at(i - 1).at(0).toInt());
-    QCOMPARE(c.log().lines(), (QStringList{"0C5100000000", "EEPROM 51 read: 16384 bytes"}));
+    QCOMPARE(c.log().lines(), (QStringList { "0C5100000000", "EEPROM 51 read: 16384 bytes" }));
 }
 
 void TestEeprom::contentThatDoesNotCome_data()
@@ -231,8 +235,7 @@ void TestEeprom::contentThatDoesNotCome_data()
     QTest::newRow("silent") << QByteArray() << 4000 << 0 << "EEPROM 50 read: 0 of 16385 bytes came";
     QTest::newRow("cut short") << QByteArray(1, char(0xAB)) + QByteArray(1000, 'x') << 500 << 1000
                                << "EEPROM 50 read: 1001 of 16385 bytes came";
-    QTest::newRow("no dump") << QByteArray("Upload complete") << 500 << 0
-                             << "EEPROM 50 read: 15 of 16385 bytes came";
+    QTest::newRow("no dump") << QByteArray("Upload complete") << 500 << 0 << "EEPROM 50 read: 15 of 16385 bytes came";
 }
 
 // Nothing, too little or something else: not Ok, and never a wait without

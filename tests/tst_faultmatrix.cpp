@@ -304,8 +304,8 @@ void TestFaultMatrix::cell_data()
     for (const auto &[name, op] : stages) {
         row(qPrintable(QStringLiteral("%1/nack").arg(QLatin1String(name))), op, Fault::Nack, flashNack, false);
         row(qPrintable(QStringLiteral("%1/silent").arg(QLatin1String(name))), op, Fault::Silent, flashSilent, false);
-        row(qPrintable(QStringLiteral("%1/unplug").arg(QLatin1String(name))), op, Fault::UnplugMidway, disconnectedInBootloader,
-            false);
+        row(qPrintable(QStringLiteral("%1/unplug").arg(QLatin1String(name))), op, Fault::UnplugMidway,
+            disconnectedInBootloader, false);
     }
 }
 

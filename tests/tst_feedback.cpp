@@ -66,22 +66,18 @@ void TestFeedback::statusAfterOperation_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("writes");
 
-    auto clickButton = [](const char *name) {
-        return Operation([name](Rig &r) { r.fixture.button(name)->click(); });
-    };
-    auto trigger = [](const char *name) {
-        return Operation([name](Rig &r) { r.fixture.action(name)->trigger(); });
-    };
+    auto clickButton = [](const char *name) { return Operation([name](Rig &r) { r.fixture.button(name)->click(); }); };
+    auto trigger = [](const char *name) { return Operation([name](Rig &r) { r.fixture.action(name)->trigger(); }); };
     const Operation live = [](Rig &r) { r.fixture.control<ToggleSwitch>("swLive")->click(); };
     const Operation liveTwice = [](Rig &r) {
         r.fixture.control<ToggleSwitch>("swLive")->click();
         r.fixture.control<ToggleSwitch>("swLive")->click();
     };
 
-    QTest::newRow("Assign") << clickButton("btnAssign") << QList<A> { A::Yes }
-                            << "Status: assignments sent" << QStringList { "04*" };
-    QTest::newRow("Assign, No") << clickButton("btnAssign") << QList<A> { A::No }
-                                << "Status: assign cancelled" << QStringList();
+    QTest::newRow("Assign") << clickButton("btnAssign") << QList<A> { A::Yes } << "Status: assignments sent"
+                            << QStringList { "04*" };
+    QTest::newRow("Assign, No") << clickButton("btnAssign") << QList<A> { A::No } << "Status: assign cancelled"
+                                << QStringList();
     QTest::newRow("Store") << clickButton("btnStoreSettingsOnPedal") << QList<A>() << "Status: settings stored"
                            << QStringList { "03%N" };
     QTest::newRow("Request") << clickButton("btnRequest") << QList<A>() << "Status: settings received"
@@ -90,15 +86,12 @@ void TestFeedback::statusAfterOperation_data()
                             << QStringList { "0600", "02%N" };
     QTest::newRow("Erase") << trigger("menuEraseSettings") << QList<A> { A::Yes } << "Status: settings erased"
                            << QStringList { "0B50*", "0C50*", "0B51*", "0C51*" };
-    QTest::newRow("Erase, No") << trigger("menuEraseSettings") << QList<A> { A::No }
-                               << "Status: erase cancelled" << QStringList();
+    QTest::newRow("Erase, No") << trigger("menuEraseSettings") << QList<A> { A::No } << "Status: erase cancelled"
+                               << QStringList();
     QTest::newRow("Live ON") << live << QList<A>() << "Status: Live ON" << QStringList { "0A0100" };
-    QTest::newRow("Live OFF") << liveTwice << QList<A>() << "Status: Live OFF"
-                              << QStringList { "0A0100", "0A0000" };
-    QTest::newRow("FX bank mode") << trigger("menuModeBank") << QList<A>() << "Status: FX bank mode"
-                                  << QStringList();
-    QTest::newRow("preset mode") << trigger("menuModePreset") << QList<A>() << "Status: preset mode"
-                                 << QStringList();
+    QTest::newRow("Live OFF") << liveTwice << QList<A>() << "Status: Live OFF" << QStringList { "0A0100", "0A0000" };
+    QTest::newRow("FX bank mode") << trigger("menuModeBank") << QList<A>() << "Status: FX bank mode" << QStringList();
+    QTest::newRow("preset mode") << trigger("menuModePreset") << QList<A>() << "Status: preset mode" << QStringList();
     QTest::newRow("MIDI 12") << trigger("midiChannel12") << QList<A>() << "Status: MIDI channel 12"
                              << QStringList { "070C" };
     QTest::newRow("MIDI OMNI") << trigger("midiChannel0") << QList<A>() << "Status: MIDI channel OMNI"

@@ -143,8 +143,7 @@ struct LogLine
 // line with the way it was written (printLine scrolls, appendLine does not).
 // `Fixture` is CoreFixture where only bytes and texts count, EditorFixture
 // where the windows are looked at too.
-template <typename Fixture>
-struct Bench
+template <typename Fixture> struct Bench
 {
     Fixture fx;
     std::shared_ptr<SimulatedBackend> sim;
@@ -384,8 +383,8 @@ void TestFirmware::fullRun()
     QVERIFY(!b.menu("menuStartFirmwareUpgrade")->isEnabled());
     // The pedal found in its bootloader told nothing of its firmware.
     QCOMPARE(b.fx.dialogs.confirmations.value(0),
-             QStringLiteral("Write firmware 4 to the pedal? Its current firmware is not known.\r\n"
-                            "Keep the pedal connected until the upgrade is complete."));
+        QStringLiteral("Write firmware 4 to the pedal? Its current firmware is not known.\r\n"
+                       "Keep the pedal connected until the upgrade is complete."));
     // The restarting pedal is let go, and linked again (the answer is Yes)
     // once it has started.
     QVERIFY(!b.core().transport().isOpen());
@@ -583,7 +582,7 @@ void TestFirmware::nackStopsRun()
     QVERIFY(b.indexOf(QStringLiteral("NOT ACK")) >= 0);
     // The same without the advice for the window's user, for another front end.
     QCOMPARE(b.flasher().failureSummary(),
-             QStringLiteral("Firmware Upgrade failed ") + where + QStringLiteral(": the bootloader answered NOT ACK"));
+        QStringLiteral("Firmware Upgrade failed ") + where + QStringLiteral(": the bootloader answered NOT ACK"));
 
     const QList<QByteArray> full = expectedRunWrites(image, 4);
     COMPARE_WRITES(writtenBytes(*b.sim), full.mid(0, writes));

@@ -318,12 +318,11 @@ void TestFirmwareEntry::firmwareGuard_data()
     QTest::addColumn<QList<UserDialogs::Answer>>("answers");
     QTest::addColumn<QStringList>("questions");
     QTest::addColumn<bool>("flashed");
-    const QString downgrade = QStringLiteral(
-        "Firmware 4 is older than the pedal's firmware 5. Downgrade the pedal to firmware 4?");
+    const QString downgrade
+        = QStringLiteral("Firmware 4 is older than the pedal's firmware 5. Downgrade the pedal to firmware 4?");
     QTest::newRow("3 to 4, Yes") << 3 << QList<A> { A::Yes } << QStringList { upgradeQuestion(3, 4) } << true;
     QTest::newRow("3 to 4, No") << 3 << QList<A> { A::No } << QStringList { upgradeQuestion(3, 4) } << false;
-    QTest::newRow("3 to 4, closed") << 3 << QList<A> { A::Closed } << QStringList { upgradeQuestion(3, 4) }
-                                    << false;
+    QTest::newRow("3 to 4, closed") << 3 << QList<A> { A::Closed } << QStringList { upgradeQuestion(3, 4) } << false;
     QTest::newRow("4 to 4, Yes") << 4 << QList<A> { A::Yes } << QStringList { upgradeQuestion(4, 4) } << true;
     QTest::newRow("5 to 4, Yes, Yes") << 5 << QList<A> { A::Yes, A::Yes }
                                       << QStringList { upgradeQuestion(5, 4), downgrade } << true;
@@ -382,8 +381,8 @@ void TestFirmwareEntry::afterFlash()
     b.intoBootloader();
     // The window of the effect the pedal held before.
     QVERIFY(b.core().parameters().isOpen());
-    b.fx.dialogs.confirmAnswers = { UserDialogs::Answer::Yes,
-                                    linkAgain ? UserDialogs::Answer::Yes : UserDialogs::Answer::No };
+    b.fx.dialogs.confirmAnswers
+        = { UserDialogs::Answer::Yes, linkAgain ? UserDialogs::Answer::Yes : UserDialogs::Answer::No };
     b.clickUpgrade();
 
     // The run has ended with Go; nothing more went to the pedal, and the

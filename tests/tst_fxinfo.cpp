@@ -157,9 +157,9 @@ void TestFxInfo::unreachablePageShowsLocalPage()
     QVERIFY(!info->webPage()->widget()->isVisible());
     const QString text = info->localPage()->toPlainText();
     QVERIFY2(text.startsWith(QStringLiteral("Chorus + Vibrato\nThe description of this effect cannot be shown: ")),
-             qPrintable(text));
-    QVERIFY2(text.contains(Base + QStringLiteral("/download/strellx/fxinfo/Chorus + Vibrato-info.html")),
-             qPrintable(text));
+        qPrintable(text));
+    QVERIFY2(
+        text.contains(Base + QStringLiteral("/download/strellx/fxinfo/Chorus + Vibrato-info.html")), qPrintable(text));
 }
 
 void TestFxInfo::missingModuleShowsLocalPage()
@@ -174,8 +174,8 @@ void TestFxInfo::missingModuleShowsLocalPage()
     QVERIFY(!info->webPage());
     QVERIFY(info->localPage()->isVisible());
     QCOMPARE(info->localPage()->toPlainText().section(QLatin1Char('\n'), 0, 1),
-             QStringLiteral("Tap Tremolo\nThe description of this effect cannot be shown: the web view module "
-                            "(strellx-webview) is not installed."));
+        QStringLiteral("Tap Tremolo\nThe description of this effect cannot be shown: the web view module "
+                       "(strellx-webview) is not installed."));
 }
 
 QTEST_MAIN(TestFxInfo)

@@ -240,8 +240,8 @@ private slots:
             QCOMPARE(w.assignSelector(i)->currentIndex(), -1);
             QCOMPARE(w.reverseBox(i)->geometry(), QRect(380, top, 20, 20));
             QVERIFY(!w.reverseBox(i)->isEnabled());
-            QCOMPARE(w.reverseBox(i)->toolTip(),
-                QStringLiteral("Toggle the Reverse function for the current parameter"));
+            QCOMPARE(
+                w.reverseBox(i)->toolTip(), QStringLiteral("Toggle the Reverse function for the current parameter"));
         }
         for (int i = 0; i < model().numPots(); ++i) {
             QCOMPARE(w.knob(i)->geometry(), QRect(160, 10 + 25 * i, 100, 20));
@@ -581,7 +581,8 @@ private slots:
         model().setButton(4, false);
         QVERIFY(fx->settle());
         QCOMPARE(dev->writes, (QList<QByteArray> { on, on, off }));
-        QCOMPARE(log().lines().last(), QStringLiteral("data sent button 4: ") + QString::fromLatin1(off.toHex().toUpper()));
+        QCOMPARE(
+            log().lines().last(), QStringLiteral("data sent button 4: ") + QString::fromLatin1(off.toHex().toUpper()));
         model().setButton(4, true);
         QTest::mouseClick(win().button(4), Qt::LeftButton);
         QVERIFY(fx->settle());
@@ -687,8 +688,9 @@ private slots:
         QCOMPARE(knob->value(), 103);
         QVERIFY(fx->settle());
         // 102 x 8192 = 000CC000, 204 x 8192 = 00198000, 103 x 8192 = 000CE000
-        QCOMPARE(dev->writes, (QList<QByteArray> { bytes("010164000CC000"), bytes("01016400198000"),
-                                                   bytes("010164000CC000"), bytes("010164000CE000") }));
+        QCOMPARE(dev->writes,
+            (QList<QByteArray> {
+                bytes("010164000CC000"), bytes("01016400198000"), bytes("010164000CC000"), bytes("010164000CE000") }));
     }
 
     // The two columns on the right say what they are for: a header below
@@ -706,8 +708,8 @@ private slots:
         QVERIFY(w.reverseHeader()->toolTip().startsWith(QStringLiteral("Reverse")));
         for (int i = 0; i < model().numParameters(); ++i) {
             QVERIFY(w.assignSelector(i)->toolTip().contains(QStringLiteral("EXP expression pedal")));
-            QCOMPARE(w.reverseBox(i)->toolTip(),
-                     QStringLiteral("Toggle the Reverse function for the current parameter"));
+            QCOMPARE(
+                w.reverseBox(i)->toolTip(), QStringLiteral("Toggle the Reverse function for the current parameter"));
         }
         // The additions lie inside the window and on no specified control.
         const QSize window = w.designSize();
@@ -718,7 +720,7 @@ private slots:
                 if (c == a || c->objectName().startsWith(QLatin1String("lblParameter")))
                     continue;
                 QVERIFY2(!a->geometry().intersects(c->geometry()),
-                         qPrintable(a->objectName() + QStringLiteral(" lies on ") + c->objectName()));
+                    qPrintable(a->objectName() + QStringLiteral(" lies on ") + c->objectName()));
             }
         }
     }

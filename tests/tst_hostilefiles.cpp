@@ -84,7 +84,7 @@ void TestHostileFiles::presetRefused()
     const QString path = QDir(fx.dir.path()).filePath(QStringLiteral("preset.txt"));
     const QString what = make(kind, path, server);
 
-    fx.dialogs.fileAnswers = {path};
+    fx.dialogs.fileAnswers = { path };
     fx.core().presets().load();
 
     QCOMPARE(fx.dialogs.informations.size(), 1);
@@ -103,11 +103,11 @@ void TestHostileFiles::impulseResponseRefused()
     const QString path = QDir(fx.dir.path()).filePath(QStringLiteral("ir.wav"));
     const QString what = make(kind, path, server);
 
-    fx.dialogs.fileAnswers = {path};
+    fx.dialogs.fileAnswers = { path };
     fx.core().impulseResponses().loadImpulseResponse();
 
     QCOMPARE(fx.dialogs.informations,
-             QStringList{QStringLiteral("Error loading file: \"%1\" is %2, not a regular file").arg(path, what)});
+        QStringList { QStringLiteral("Error loading file: \"%1\" is %2, not a regular file").arg(path, what) });
     QVERIFY(fx.core().impulseResponses().image().isEmpty());
 }
 
@@ -117,16 +117,17 @@ void TestHostileFiles::settingsFilesSkipped()
     QFETCH(Kind, kind);
     CoreFixture fx;
     std::unique_ptr<QLocalServer> servers[3];
-    const QStringList names{QStringLiteral("Mode.txt"), PreferenceFile::name(),
-                            VersionCheck::startupCheckFileName()};
+    const QStringList names { QStringLiteral("Mode.txt"), PreferenceFile::name(),
+        VersionCheck::startupCheckFileName() };
     QStringList whats;
     for (int i = 0; i < names.size(); ++i)
         whats << make(kind, QDir(fx.settingsFolder()).filePath(names.at(i)), servers[i]);
     fx.start();
 
     for (int i = 0; i < names.size(); ++i) {
-        const QString line = names.at(i) + QStringLiteral(" ignored: \"%1\" is %2, not a regular file")
-                                               .arg(QDir(fx.settingsFolder()).filePath(names.at(i)), whats.at(i));
+        const QString line = names.at(i)
+            + QStringLiteral(" ignored: \"%1\" is %2, not a regular file")
+                  .arg(QDir(fx.settingsFolder()).filePath(names.at(i)), whats.at(i));
         QVERIFY2(fx.log().contains(line), qPrintable(fx.log().lines().join(QLatin1Char('\n'))));
     }
     // The defaults: preset mode, the update message shown, the check at start.

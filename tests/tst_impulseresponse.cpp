@@ -207,15 +207,15 @@ void TestImpulseResponse::mergesIntoBasicIrLoader()
     QCOMPARE(rig.fixture.dialogs.informations,
         QStringList { QStringLiteral("Selected file data:\r\nName: ir.wav\r\nSize: %1\r\nSample rate: 48000\r\n"
                                      "Bits per sample: %2\r\n")
-                              .arg(wav.size())
-                              .arg(bits)
-                          + details });
+                          .arg(wav.size())
+                          .arg(bits)
+            + details });
     QCOMPARE(rig.fixture.dialogs.fileDialogTitles.size(), 1);
 
     const QStringList log = rig.fixture.log().lines();
     // The file's header and size are logged, never its content.
-    QCOMPARE(log.mid(0, 4), (QStringList { path, QStringLiteral("ir.wav"), QString::number(wav.size()),
-                                QStringLiteral("ID: RIFF") }));
+    QCOMPARE(log.mid(0, 4),
+        (QStringList { path, QStringLiteral("ir.wav"), QString::number(wav.size()), QStringLiteral("ID: RIFF") }));
     QVERIFY(!log.join(QString()).contains(QString::fromLatin1(wav.left(16).toHex().toUpper())));
     QVERIFY(log.contains(QStringLiteral("ID: RIFF")));
     QVERIFY(log.contains(QStringLiteral("Sample_Rate: 48000")));
@@ -358,13 +358,13 @@ void TestImpulseResponse::summaryOfA441kHzStereoFile()
     rig.load(rig.writeWav(wav, QStringLiteral("room-44k.wav")));
 
     QCOMPARE(rig.fixture.dialogs.informations,
-             QStringList { QStringLiteral("Selected file data:\r\nName: room-44k.wav\r\nSize: %1\r\n"
-                                          "Sample rate: 44100\r\nBits per sample: 24\r\nChannels: 2\r\n"
-                                          "Length: 441000 samples per channel (10.00 s)\r\n"
-                                          "Used: the first 912 samples (20.7 ms), from channel 1 only\r\n"
-                                          "Warning: 44100 Hz is not the pedal's 48000 Hz; the impulse response "
-                                          "will not sound as recorded. Convert the file to 48 kHz.")
-                               .arg(wav.size()) });
+        QStringList { QStringLiteral("Selected file data:\r\nName: room-44k.wav\r\nSize: %1\r\n"
+                                     "Sample rate: 44100\r\nBits per sample: 24\r\nChannels: 2\r\n"
+                                     "Length: 441000 samples per channel (10.00 s)\r\n"
+                                     "Used: the first 912 samples (20.7 ms), from channel 1 only\r\n"
+                                     "Warning: 44100 Hz is not the pedal's 48000 Hz; the impulse response "
+                                     "will not sound as recorded. Convert the file to 48 kHz.")
+                          .arg(wav.size()) });
     // The samples are those of the first channel, as for any other file.
     QCOMPARE(rig.ir().image().mid(460, 7296), expectedWords(912));
 }

@@ -11,8 +11,8 @@
 namespace {
 
 // A bridge whose pedal says it holds no effect, on firmware 4.
-std::shared_ptr<FakeDevice> addEmptyPedal(FakeBackend &backend, const QByteArray &serial,
-                                          const QByteArray &description = "FT230X Basic UART")
+std::shared_ptr<FakeDevice> addEmptyPedal(
+    FakeBackend &backend, const QByteArray &serial, const QByteArray &description = "FT230X Basic UART")
 {
     auto device = backend.add(serial, description);
     FakeDevice *d = device.get();
@@ -64,12 +64,12 @@ private slots:
         QVERIFY(sim->isOpen());
         QVERIFY(core.state().pedalLinked());
         QVERIFY(!a.isEnabled(EditorActions::Scan));
-        for (EditorActions::Action on : {EditorActions::Unlink, EditorActions::Upload, EditorActions::GetStoredEffect,
-                                         EditorActions::Midi, EditorActions::Mode, EditorActions::UpgradeMode})
+        for (EditorActions::Action on : { EditorActions::Unlink, EditorActions::Upload, EditorActions::GetStoredEffect,
+                 EditorActions::Midi, EditorActions::Mode, EditorActions::UpgradeMode })
             QVERIFY2(a.isEnabled(on), qPrintable(QString::number(on)));
         QVERIFY(core.session().isListening());
-        for (const char *line : {"FT device count: 1", "FT_Device_String: SXSIM0001", "serial number: SXSIM0001",
-                                 "baud rate = 115200", "firmware upgrade mode: False"})
+        for (const char *line : { "FT device count: 1", "FT_Device_String: SXSIM0001", "serial number: SXSIM0001",
+                 "baud rate = 115200", "firmware upgrade mode: False" })
             QVERIFY2(fx.log().contains(QString::fromLatin1(line)), line);
         QCOMPARE(sim->bridge().hostBaud(), 115200u);
         QCOMPARE(sim->bridge().hostParity(), quint8(FT_PARITY_NONE));
@@ -82,10 +82,9 @@ private slots:
         QVERIFY(!sim->isOpen());
         QVERIFY(sim->hostWrites().endsWith(QByteArray::fromHex("0A0000")));
         QVERIFY(a.isEnabled(EditorActions::Scan));
-        for (EditorActions::Action off :
-             {EditorActions::Unlink, EditorActions::Upload, EditorActions::GetStoredEffect, EditorActions::Request,
-              EditorActions::Assign, EditorActions::StoreSettings, EditorActions::LiveGroup, EditorActions::Midi,
-              EditorActions::Mode})
+        for (EditorActions::Action off : { EditorActions::Unlink, EditorActions::Upload, EditorActions::GetStoredEffect,
+                 EditorActions::Request, EditorActions::Assign, EditorActions::StoreSettings, EditorActions::LiveGroup,
+                 EditorActions::Midi, EditorActions::Mode })
             QVERIFY2(!a.isEnabled(off), qPrintable(QString::number(off)));
         QVERIFY(!core.session().isListening());
         QVERIFY(core.state().pedalLinked()); // never cleared
@@ -97,7 +96,7 @@ private slots:
         fx.start();
         fx.core().link().scanAndLink();
         QVERIFY(fx.settle());
-        QCOMPARE(fx.dialogs.informations, QStringList{QStringLiteral("No device found")});
+        QCOMPARE(fx.dialogs.informations, QStringList { QStringLiteral("No device found") });
         QCOMPARE(fx.core().link().deviceName(), QStringLiteral("No device found"));
     }
 
@@ -106,12 +105,12 @@ private slots:
         auto backend = std::make_shared<FakeBackend>();
         auto first = addEmptyPedal(*backend, "AAA");
         auto second = addEmptyPedal(*backend, "BBB");
-        CoreFixture fx({backend});
+        CoreFixture fx({ backend });
         fx.start();
         QCOMPARE(fx.core().link().serialNumbers(), QStringLiteral("Device Serial: AAABBB"));
         fx.core().link().scanAndLink();
         QVERIFY(fx.settle());
-        QCOMPARE(backend->openedSerials, (QList<QByteArray>{"AAA", "BBB"}));
+        QCOMPARE(backend->openedSerials, (QList<QByteArray> { "AAA", "BBB" }));
         QVERIFY(first->closed); // closed before the second one was opened
         QVERIFY(!second->closed);
         QCOMPARE(fx.core().link().deviceName(), QStringLiteral("FT230X Basic UART linked"));
@@ -123,7 +122,7 @@ private slots:
     {
         auto backend = std::make_shared<FakeBackend>();
         auto device = addEmptyPedal(*backend, "AAA", "A linked B");
-        CoreFixture fx({backend});
+        CoreFixture fx({ backend });
         fx.start();
         LinkController &link = fx.core().link();
         link.scanAndLink();
@@ -172,7 +171,7 @@ private slots:
             if (bytes == QByteArray::fromHex("7F") && d->parity == FT_PARITY_EVEN && !answer.isEmpty())
                 d->queue(answer);
         };
-        CoreFixture fx({backend});
+        CoreFixture fx({ backend });
         fx.start();
         EditorCore &core = fx.core();
         QSignalSpy firmwareWindow(&core.bootloaderEntry(), &BootloaderEntry::firmwareWindowWanted);
@@ -195,7 +194,7 @@ private slots:
         QVERIFY(core.actions().isEnabled(EditorActions::UpgradeMode));
         QVERIFY(fx.log().contains(QStringLiteral("received Byte: ") + QString::fromLatin1(answer.toHex().toUpper())));
         QCOMPARE(fx.log().contains(QStringLiteral("the bootloader was synchronised already")),
-                 acceptSynchronised && answer == QByteArray::fromHex("1F"));
+            acceptSynchronised && answer == QByteArray::fromHex("1F"));
     }
 
     // The pedal unplugged while linked and idle: one message, the link over,
@@ -211,7 +210,7 @@ private slots:
         const qint64 pulled = fx.clock.nowMs();
         QVERIFY(fx.runUntil([&] { return !fx.dialogs.shown.isEmpty(); }, 1000));
         QVERIFY(fx.clock.nowMs() - pulled < 1000);
-        QCOMPARE(fx.dialogs.shown, QStringList{LinkController::disconnectedMessage()});
+        QCOMPARE(fx.dialogs.shown, QStringList { LinkController::disconnectedMessage() });
         QCOMPARE(core.link().deviceName(), QStringLiteral("FT230X Basic UART"));
         QVERIFY(core.actions().isEnabled(EditorActions::Scan));
         QVERIFY(!core.actions().isEnabled(EditorActions::Upload));
@@ -237,13 +236,13 @@ private slots:
         const auto sim = linkSimulatedPedal(fx);
         QVERIFY(sim);
         EditorCore &core = fx.core();
-        fx.dialogs.confirmAnswers = {UserDialogs::Answer::Yes};
+        fx.dialogs.confirmAnswers = { UserDialogs::Answer::Yes };
         core.settings().eraseSettings(); // holds the line for 8.2 s
         fx.run(500);
         sim->bridge().unplug();
         QVERIFY(fx.settle(1000));
         fx.run(10);
-        QCOMPARE(fx.dialogs.informations, QStringList{LinkController::disconnectedMessage()});
+        QCOMPARE(fx.dialogs.informations, QStringList { LinkController::disconnectedMessage() });
     }
 };
 

@@ -10,9 +10,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -136,8 +136,8 @@ void TestLooks::savedLook()
     // Reading never writes: the file stays as it was, or missing.
     if (content == "<fifo>") {
         QVERIFY(QFileInfo(styleFile(fx)).exists() && !QFileInfo(styleFile(fx)).isFile());
-        QVERIFY(fx.log().contains(QStringLiteral("style.txt ignored: \"%1\" is a FIFO, not a regular file")
-                                      .arg(styleFile(fx))));
+        QVERIFY(fx.log().contains(
+            QStringLiteral("style.txt ignored: \"%1\" is a FIFO, not a regular file").arg(styleFile(fx))));
     } else {
         QCOMPARE(readFile(styleFile(fx)), content);
     }

@@ -67,7 +67,7 @@ QWidget *activeMainWindow(Rig &r)
 bool dropFile(QWidget *window, const QString &path)
 {
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(path)});
+    mime.setUrls({ QUrl::fromLocalFile(path) });
     const QPoint at = window->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &enter);
@@ -107,34 +107,34 @@ void TestMainWindow::mnemonics_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("marked");
     const char *rows[][3] = {
-        {"menuFile", "File", "&File"},
-        {"menuConnection", "Connection", "&Connection"},
-        {"menuSettings", "Settings", "&Settings"},
-        {"menuFirmwareUpgrade", "Firmware Upgrade", "Firmware &Upgrade"},
-        {"menuInfo", "Info", "&Info"},
-        {"menuLoadConfiguration", "Load Configuration", "&Load Configuration"},
-        {"menuSaveConfiguration", "Save Configuration", "&Save Configuration"},
-        {"menuLoadIR", "Load IR", "Load &IR"},
-        {"menuQuit", "Quit", "&Quit"},
-        {"menuScan", "Scan and Link", "&Scan and Link"},
-        {"menuDisconnect", "Unlink", "&Unlink"},
-        {"menuRequest", "Request Settings from Pedal", "&Request Settings from Pedal"},
-        {"menuUpload", "Upload Selected Effect", "Upload Selected &Effect"},
-        {"menuLook", "Look", "&Look"},
-        {"menuMIDI", "MIDI", "&MIDI"},
-        {"menuMIDIchannel", "Channel", "&Channel"},
-        {"menuMode", "Mode", "M&ode"},
-        {"menuModePreset", "Preset Mode", "&Preset Mode"},
-        {"menuModeBank", "FX Bank Mode", "&FX Bank Mode"},
-        {"menuFirmwareUpgradeMode", "Upgrade Mode", "&Upgrade Mode"},
-        {"menuStartFirmwareUpgrade", "Start Firmware Upgrade", "&Start Firmware Upgrade"},
-        {"menuEraseSettings", "Erase Settings", "&Erase Settings"},
-        {"menuSupport", "Support", "&Support"},
-        {"menuUpdateNow", "Update Now", "&Update Now"},
-        {"menuShowUpdateMsg", "Show Update Message", "Show Update &Message"},
-        {"midiChannel0", "OMNI", "&OMNI"},
-        {"midiChannel12", "12", "12"}, // every digit taken by 1 to 11: it shares "1"
-        {"lookMenuItem4", "4", "&4"},
+        { "menuFile", "File", "&File" },
+        { "menuConnection", "Connection", "&Connection" },
+        { "menuSettings", "Settings", "&Settings" },
+        { "menuFirmwareUpgrade", "Firmware Upgrade", "Firmware &Upgrade" },
+        { "menuInfo", "Info", "&Info" },
+        { "menuLoadConfiguration", "Load Configuration", "&Load Configuration" },
+        { "menuSaveConfiguration", "Save Configuration", "&Save Configuration" },
+        { "menuLoadIR", "Load IR", "Load &IR" },
+        { "menuQuit", "Quit", "&Quit" },
+        { "menuScan", "Scan and Link", "&Scan and Link" },
+        { "menuDisconnect", "Unlink", "&Unlink" },
+        { "menuRequest", "Request Settings from Pedal", "&Request Settings from Pedal" },
+        { "menuUpload", "Upload Selected Effect", "Upload Selected &Effect" },
+        { "menuLook", "Look", "&Look" },
+        { "menuMIDI", "MIDI", "&MIDI" },
+        { "menuMIDIchannel", "Channel", "&Channel" },
+        { "menuMode", "Mode", "M&ode" },
+        { "menuModePreset", "Preset Mode", "&Preset Mode" },
+        { "menuModeBank", "FX Bank Mode", "&FX Bank Mode" },
+        { "menuFirmwareUpgradeMode", "Upgrade Mode", "&Upgrade Mode" },
+        { "menuStartFirmwareUpgrade", "Start Firmware Upgrade", "&Start Firmware Upgrade" },
+        { "menuEraseSettings", "Erase Settings", "&Erase Settings" },
+        { "menuSupport", "Support", "&Support" },
+        { "menuUpdateNow", "Update Now", "&Update Now" },
+        { "menuShowUpdateMsg", "Show Update Message", "Show Update &Message" },
+        { "midiChannel0", "OMNI", "&OMNI" },
+        { "midiChannel12", "12", "12" }, // every digit taken by 1 to 11: it shares "1"
+        { "lookMenuItem4", "4", "&4" },
     };
     for (const auto &row : rows)
         QTest::newRow(row[0]) << row[0] << row[1] << row[2];
@@ -168,7 +168,7 @@ void TestMainWindow::everyItemHasAnAltKey()
 {
     EditorFixture fx;
     fx.start();
-    const QStringList lines{"menuAppVersion", "menuFirmwareVersion", "menuNewAppVersion", "menuSerialNumber"};
+    const QStringList lines { "menuAppVersion", "menuFirmwareVersion", "menuNewAppVersion", "menuSerialNumber" };
     std::function<void(const QList<QAction *> &)> walk = [&](const QList<QAction *> &actions) {
         QStringList letters;
         for (QAction *a : actions) {
@@ -217,10 +217,10 @@ void TestMainWindow::newItems()
             out << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
         return out;
     };
-    QCOMPARE(names("menuFile").mid(3),
-             (QStringList{"-", "menuRestoreBackup", "menuPresetLibrary", "-", "menuQuit"}));
+    QCOMPARE(
+        names("menuFile").mid(3), (QStringList { "-", "menuRestoreBackup", "menuPresetLibrary", "-", "menuQuit" }));
     QCOMPARE(names("menuFile").constLast(), QStringLiteral("menuQuit"));
-    QCOMPARE(names("menuConnection"), (QStringList{"menuScan", "menuDisconnect", "-", "menuRequest", "menuUpload"}));
+    QCOMPARE(names("menuConnection"), (QStringList { "menuScan", "menuDisconnect", "-", "menuRequest", "menuUpload" }));
 
     auto same = [&r] {
         return r.fixture.action("menuRequest")->isEnabled() == r.fixture.button("btnRequest")->isEnabled()
@@ -266,31 +266,23 @@ void TestMainWindow::shortcuts_data()
                                    return r.fixture.dialogs.fileDialogTitles.size() == 1
                                        && r.writes().value(0).startsWith(QByteArray::fromHex("02"));
                                });
-    QTest::newRow("Ctrl+L") << "menuScan" << QKeySequence(Qt::CTRL | Qt::Key_L) << false << none
-                            << Check([](Rig &r) {
-                                   return r.core().transport().isOpen()
-                                       && r.writes().value(0) == QByteArray::fromHex("0600");
-                               });
+    QTest::newRow("Ctrl+L") << "menuScan" << QKeySequence(Qt::CTRL | Qt::Key_L) << false << none << Check([](Rig &r) {
+        return r.core().transport().isOpen() && r.writes().value(0) == QByteArray::fromHex("0600");
+    });
     QTest::newRow("F5") << "menuRequest" << QKeySequence(Qt::Key_F5) << true << none << Check([](Rig &r) {
         return r.writes().size() == 1 && r.writes().value(0).startsWith(QByteArray::fromHex("02"));
     });
-    QTest::newRow("Ctrl+U") << "menuUpload" << QKeySequence(Qt::CTRL | Qt::Key_U) << true
-                            << Setup([](Rig &r) {
-                                   r.click(0, QStringLiteral("Velvet Boost"));
-                                   r.clearRecords();
-                               })
-                            << Check([](Rig &r) {
-                                   return r.fixture.dialogs.confirmations
-                                       == QStringList{QStringLiteral("Upload the selected effect?")}
-                                       && r.writes().value(0) == QByteArray::fromHex("0D01")
-                                       && r.writes().size() == 2;
-                               });
-    QTest::newRow("Ctrl+Q") << "menuQuit" << QKeySequence(Qt::CTRL | Qt::Key_Q) << true << none
-                            << Check([](Rig &r) {
-                                   return r.fixture.platform.quitCalls == 1
-                                       && r.writes().constLast() == QByteArray::fromHex("0A0000")
-                                       && !r.fixture.app->mainWindow()->isVisible();
-                               });
+    QTest::newRow("Ctrl+U") << "menuUpload" << QKeySequence(Qt::CTRL | Qt::Key_U) << true << Setup([](Rig &r) {
+        r.click(0, QStringLiteral("Velvet Boost"));
+        r.clearRecords();
+    }) << Check([](Rig &r) {
+        return r.fixture.dialogs.confirmations == QStringList { QStringLiteral("Upload the selected effect?") }
+        && r.writes().value(0) == QByteArray::fromHex("0D01") && r.writes().size() == 2;
+    });
+    QTest::newRow("Ctrl+Q") << "menuQuit" << QKeySequence(Qt::CTRL | Qt::Key_Q) << true << none << Check([](Rig &r) {
+        return r.fixture.platform.quitCalls == 1 && r.writes().constLast() == QByteArray::fromHex("0A0000")
+            && !r.fixture.app->mainWindow()->isVisible();
+    });
 }
 
 void TestMainWindow::shortcuts()
@@ -331,7 +323,7 @@ void TestMainWindow::wavDroppedOnWindow()
     QTRY_COMPARE(r.fixture.dialogs.informations.size(), 1);
     QVERIFY2(r.fixture.dialogs.informations.constFirst().startsWith(
                  QStringLiteral("Selected file data:\r\nName: dropped.wav\r\nSize: 3044\r\nSample rate: 48000")),
-             qPrintable(r.fixture.dialogs.informations.constFirst()));
+        qPrintable(r.fixture.dialogs.informations.constFirst()));
     QCOMPARE(r.core().impulseResponses().effectName(), QStringLiteral("Basic IR Loader"));
     QVERIFY(!r.core().impulseResponses().image().isEmpty());
     // No dialog was needed to choose it.

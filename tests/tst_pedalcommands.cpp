@@ -56,12 +56,14 @@ void TestPedalCommands::table_data()
     codes.bypass = 8;
     codes.preset = 9;
     QTest::newRow("assignment") << assignment(codes)
-                                << QByteArray::fromHex("0400FF0BFFFFFFFFFFFFFFFFFFFFFFFFFF03FFFFFF0809") << false << 100;
+                                << QByteArray::fromHex("0400FF0BFFFFFFFFFFFFFFFFFFFFFFFFFF03FFFFFF0809") << false
+                                << 100;
 
     QTest::newRow("erase 50") << eraseEeprom(QStringLiteral("50")) << QByteArray::fromHex("0B50000000") << true << 100;
     QTest::newRow("erase 51") << eraseEeprom(QStringLiteral("51")) << QByteArray::fromHex("0B51000000") << true << 100;
     QTest::newRow("erase, no address") << eraseEeprom(QString()) << QByteArray::fromHex("0B000000") << true << 100;
-    QTest::newRow("read 51") << readEeprom(QStringLiteral("51")) << QByteArray::fromHex("0C5100000000") << false << 4000;
+    QTest::newRow("read 51") << readEeprom(QStringLiteral("51")) << QByteArray::fromHex("0C5100000000") << false
+                             << 4000;
     QTest::newRow("read, no address") << readEeprom(QString()) << QByteArray::fromHex("0C00000000") << false << 4000;
     QTest::newRow("enter bootloader") << enterBootloader() << QByteArray::fromHex("4455389744503414") << false << 100;
     QTest::newRow("bootloader sync") << bootloaderSync() << QByteArray::fromHex("7F") << false << 0;

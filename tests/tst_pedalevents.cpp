@@ -30,17 +30,27 @@ QStringList describe(const Events &events)
     QStringList out;
     for (const auto &e : events) {
         switch (e.kind) {
-        case Kind::BankReport: out << QStringLiteral("bank %1").arg(e.number); break;
-        case Kind::EffectReport: out << QStringLiteral("effect %1").arg(e.number); break;
-        case Kind::UploadComplete: out << QStringLiteral("upload complete"); break;
+        case Kind::BankReport:
+            out << QStringLiteral("bank %1").arg(e.number);
+            break;
+        case Kind::EffectReport:
+            out << QStringLiteral("effect %1").arg(e.number);
+            break;
+        case Kind::UploadComplete:
+            out << QStringLiteral("upload complete");
+            break;
         case Kind::ControlChange:
             out << QStringLiteral("cc %1 %2 %3").arg(e.source).arg(e.index).arg(e.value);
             break;
         case Kind::EepromDump:
             out << QStringLiteral("dump %1 %2").arg(e.bytes.size()).arg(qChecksum(e.bytes));
             break;
-        case Kind::MalformedReport: out << QStringLiteral("malformed ") + QString::fromLatin1(e.bytes); break;
-        case Kind::DroppedPartial: out << QStringLiteral("dropped %1").arg(e.bytes.size()); break;
+        case Kind::MalformedReport:
+            out << QStringLiteral("malformed ") + QString::fromLatin1(e.bytes);
+            break;
+        case Kind::DroppedPartial:
+            out << QStringLiteral("dropped %1").arg(e.bytes.size());
+            break;
         }
     }
     return out;
@@ -64,7 +74,9 @@ QStringList feedAll(PedalEventReader &reader, const QList<QByteArray> &reads, qi
 struct Editor
 {
     explicit Editor(const QString &effect = QStringLiteral("Dual Stage Drive"))
-        : backend(std::make_shared<FakeBackend>()), device(backend->add("SXFAKE01")), fixture({backend})
+        : backend(std::make_shared<FakeBackend>())
+        , device(backend->add("SXFAKE01"))
+        , fixture({ backend })
     {
         fixture.start();
         if (core().transport().openBySerialNumber(QStringLiteral("SXFAKE01")) != FT_OK)
@@ -142,26 +154,26 @@ void TestPedalEvents::textAtStartOfRead_data()
 {
     QTest::addColumn<QByteArray>("read");
     QTest::addColumn<QStringList>("events");
-    QTest::newRow("bank III") << QByteArray("02") << QStringList{"bank 2"};
-    QTest::newRow("bank 3 (reported as it is)") << QByteArray("03") << QStringList{"bank 3"};
-    QTest::newRow("effect 1A") << QByteArray("11A") << QStringList{"effect 26"};
-    QTest::newRow("effect lower case") << QByteArray("11a") << QStringList{"effect 26"};
-    QTest::newRow("effect low 16 bits") << QByteArray("1ABCD0042") << QStringList{"effect 66"};
-    QTest::newRow("effect over 32 bits") << QByteArray("1123456789") << QStringList{"malformed 1123456789"};
-    QTest::newRow("bank not a number") << QByteArray("0x") << QStringList{"malformed 0x"};
-    QTest::newRow("bank without number") << QByteArray("0") << QStringList{"malformed 0"};
-    QTest::newRow("bank too large") << QByteArray("099999999999") << QStringList{"malformed 099999999999"};
-    QTest::newRow("effect not a number") << QByteArray("1ZZ") << QStringList{"malformed 1ZZ"};
-    QTest::newRow("effect with line end") << QByteArray("11A\r\n") << QStringList{"malformed 11A\r\n"};
-    QTest::newRow("upload complete") << QByteArray("Upload complete") << QStringList{"upload complete"};
-    QTest::newRow("upload complete with line end") << QByteArray("Upload complete\r\n") << QStringList{};
-    QTest::newRow("other text") << QByteArray("hello") << QStringList{};
+    QTest::newRow("bank III") << QByteArray("02") << QStringList { "bank 2" };
+    QTest::newRow("bank 3 (reported as it is)") << QByteArray("03") << QStringList { "bank 3" };
+    QTest::newRow("effect 1A") << QByteArray("11A") << QStringList { "effect 26" };
+    QTest::newRow("effect lower case") << QByteArray("11a") << QStringList { "effect 26" };
+    QTest::newRow("effect low 16 bits") << QByteArray("1ABCD0042") << QStringList { "effect 66" };
+    QTest::newRow("effect over 32 bits") << QByteArray("1123456789") << QStringList { "malformed 1123456789" };
+    QTest::newRow("bank not a number") << QByteArray("0x") << QStringList { "malformed 0x" };
+    QTest::newRow("bank without number") << QByteArray("0") << QStringList { "malformed 0" };
+    QTest::newRow("bank too large") << QByteArray("099999999999") << QStringList { "malformed 099999999999" };
+    QTest::newRow("effect not a number") << QByteArray("1ZZ") << QStringList { "malformed 1ZZ" };
+    QTest::newRow("effect with line end") << QByteArray("11A\r\n") << QStringList { "malformed 11A\r\n" };
+    QTest::newRow("upload complete") << QByteArray("Upload complete") << QStringList { "upload complete" };
+    QTest::newRow("upload complete with line end") << QByteArray("Upload complete\r\n") << QStringList {};
+    QTest::newRow("other text") << QByteArray("hello") << QStringList {};
     QTest::newRow("bank then control change")
-        << (QByteArray("02") + controlChange(0, 2, 1023)) << QStringList{"bank 2", "cc 0 2 1023"};
+        << (QByteArray("02") + controlChange(0, 2, 1023)) << QStringList { "bank 2", "cc 0 2 1023" };
     QTest::newRow("upload complete then control change")
-        << (QByteArray("Upload complete") + controlChange(5, 3, 1)) << QStringList{"upload complete", "cc 5 3 1"};
+        << (QByteArray("Upload complete") + controlChange(5, 3, 1)) << QStringList { "upload complete", "cc 5 3 1" };
     QTest::newRow("noise before a control change is not read on")
-        << (QByteArray("xyz") + controlChange(0, 2, 1023)) << QStringList{};
+        << (QByteArray("xyz") + controlChange(0, 2, 1023)) << QStringList {};
 }
 
 void TestPedalEvents::textAtStartOfRead()
@@ -177,20 +189,21 @@ void TestPedalEvents::byteMessagesInOneRead_data()
 {
     QTest::addColumn<QByteArray>("read");
     QTest::addColumn<QStringList>("events");
-    QTest::newRow("one") << controlChange(0, 2, 0x3FF) << QStringList{"cc 0 2 1023"};
+    QTest::newRow("one") << controlChange(0, 2, 0x3FF) << QStringList { "cc 0 2 1023" };
     QTest::newRow("two") << (controlChange(0, 2, 5) + controlChange(11, 1, 700))
-                         << QStringList{"cc 0 2 5", "cc 11 1 700"};
+                         << QStringList { "cc 0 2 5", "cc 11 1 700" };
     // Value bytes may themselves be AA or AB.
     QTest::newRow("value bytes AA AB") << (controlChange(0xAB, 0xAA, 0xAAAB) + controlChange(1, 1, 1))
-                                       << QStringList{"cc 171 170 43691", "cc 1 1 1"};
+                                       << QStringList { "cc 171 170 43691", "cc 1 1 1" };
     QTest::newRow("noise after a message ends the read")
-        << (controlChange(0, 1, 1) + "zz" + controlChange(0, 1, 2)) << QStringList{"cc 0 1 1"};
+        << (controlChange(0, 1, 1) + "zz" + controlChange(0, 1, 2)) << QStringList { "cc 0 1 1" };
     QTest::newRow("two dumps (erase settings reads both memories)")
-        << (dump() + dump('\0')) << QStringList{"dump 16385 " + QString::number(qChecksum(dump())),
-                                                "dump 16385 " + QString::number(qChecksum(dump('\0')))};
+        << (dump() + dump('\0'))
+        << QStringList { "dump 16385 " + QString::number(qChecksum(dump())),
+               "dump 16385 " + QString::number(qChecksum(dump('\0'))) };
     QTest::newRow("control change after a dump")
-        << (dump() + controlChange(3, 0, 9)) << QStringList{"dump 16385 " + QString::number(qChecksum(dump())),
-                                                            "cc 3 0 9"};
+        << (dump() + controlChange(3, 0, 9))
+        << QStringList { "dump 16385 " + QString::number(qChecksum(dump())), "cc 3 0 9" };
 }
 
 void TestPedalEvents::byteMessagesInOneRead()
@@ -206,19 +219,19 @@ void TestPedalEvents::messageCutBetweenReads()
 {
     PedalEventReader reader;
     const QByteArray stream = controlChange(0, 1, 100) + controlChange(0, '0', 200);
-    QCOMPARE(describe(reader.feed(stream.first(7), 0)), QStringList{"cc 0 1 100"});
+    QCOMPARE(describe(reader.feed(stream.first(7), 0)), QStringList { "cc 0 1 100" });
     QVERIFY(reader.hasPartial());
     QCOMPARE(reader.partialSize(), 2);
     // The rest starts with a byte that would read as a bank report at the
     // start of a read; it belongs to the message under way.
     QCOMPARE(stream.at(7), '0');
-    QCOMPARE(describe(reader.feed(stream.sliced(7), 1)), QStringList{"cc 0 48 200"});
+    QCOMPARE(describe(reader.feed(stream.sliced(7), 1)), QStringList { "cc 0 48 200" });
     QVERIFY(!reader.hasPartial());
 
     // After a completed message, the same read goes on with more messages.
-    QCOMPARE(describe(reader.feed(controlChange(1, 1, 1).first(1), 2)), QStringList{});
+    QCOMPARE(describe(reader.feed(controlChange(1, 1, 1).first(1), 2)), QStringList {});
     QCOMPARE(describe(reader.feed(controlChange(1, 1, 1).sliced(1) + controlChange(2, 2, 2), 3)),
-             (QStringList{"cc 1 1 1", "cc 2 2 2"}));
+        (QStringList { "cc 1 1 1", "cc 2 2 2" }));
 }
 
 void TestPedalEvents::dumpGatheredOverReads()
@@ -248,12 +261,12 @@ void TestPedalEvents::staleMessageIsDropped()
     QCOMPARE(reader.partialSize(), 1010);
     // ...after a longer silence it is given up, and the read stands on its own.
     QCOMPARE(describe(reader.feed("02", 2 * PedalEventReader::StaleAfterMs + 1)),
-             (QStringList{"dropped 1010", "bank 2"}));
+        (QStringList { "dropped 1010", "bank 2" }));
     QVERIFY(!reader.hasPartial());
 
     reader.feed(controlChange(0, 0, 0).first(3), 0);
     reader.reset();
-    QCOMPARE(describe(reader.feed("01", 1)), QStringList{"bank 1"});
+    QCOMPARE(describe(reader.feed("01", 1)), QStringList { "bank 1" });
 }
 
 void TestPedalEvents::anyCutOfAStreamGivesTheSameMessages()
@@ -311,7 +324,7 @@ void TestPedalEvents::noiseNeverBreaksTheReader()
         QByteArray noise(rng.bounded(1, 200), Qt::Uninitialized);
         for (char &c : noise) {
             const int pick = rng.bounded(10);
-            const char favoured[] = {char(0xAA), char(0xAB), '0', '1'};
+            const char favoured[] = { char(0xAA), char(0xAB), '0', '1' };
             c = pick < 4 ? favoured[pick] : char(rng.bounded(256));
         }
         now += rng.bounded(800);
@@ -398,8 +411,7 @@ void TestPedalEvents::malformedReports_data()
 {
     QTest::addColumn<QByteArray>("read");
     QTest::addColumn<QString>("message");
-    QTest::newRow("0x") << QByteArray("0x")
-                        << QStringLiteral("The pedal sent a bank report that is not a number: 0x");
+    QTest::newRow("0x") << QByteArray("0x") << QStringLiteral("The pedal sent a bank report that is not a number: 0x");
     QTest::newRow("1ZZ") << QByteArray("1ZZ")
                          << QStringLiteral("The pedal sent an effect report that is not a number: 1ZZ");
     QTest::newRow("bytes above 127") << QByteArray("1\xC3")
@@ -419,7 +431,7 @@ void TestPedalEvents::malformedReports()
     s.setSelectedEffectName(QStringLiteral("Analog Delay"));
     e.core().settings().setBank(1);
     e.tick(read);
-    QCOMPARE(e.fixture.dialogs.shown, QStringList{message});
+    QCOMPARE(e.fixture.dialogs.shown, QStringList { message });
     QCOMPARE(s.storedEffectName(), QStringLiteral("Analog Delay"));
     QCOMPARE(s.selectedEffectName(), QStringLiteral("Analog Delay"));
     QCOMPARE(e.core().settings().bank(), 1);
@@ -452,11 +464,11 @@ void TestPedalEvents::knobSources()
     Editor e;
     QList<bool> guardDuringChange;
     QObject::connect(e.parameter(2), &Parameter::changed, e.parameter(2),
-                     [&] { guardDuringChange << e.state().pedalEventInProgress(); });
+        [&] { guardDuringChange << e.state().pedalEventInProgress(); });
     e.tick(controlChange(0, 2, 0x03FF));
     QCOMPARE(e.parameter(2)->position(), 1023);
     QCOMPARE(e.log().lines().last(), QStringLiteral("00000300"));
-    QCOMPARE(guardDuringChange, QList<bool>{true});
+    QCOMPARE(guardDuringChange, QList<bool> { true });
     QVERIFY(!e.state().pedalEventInProgress());
 
     // The expression input moves a knob without a log line.
@@ -512,8 +524,8 @@ void TestPedalEvents::selectorDivisions()
     QCOMPARE(selector->kind(), Parameter::Kind::Selector);
     e.core().parameters().setSelector(index, 1);
     QList<bool> guardDuringChange;
-    QObject::connect(selector, &Parameter::changed, selector,
-                     [&] { guardDuringChange << e.state().pedalEventInProgress(); });
+    QObject::connect(
+        selector, &Parameter::changed, selector, [&] { guardDuringChange << e.state().pedalEventInProgress(); });
     e.tick(controlChange(source, index, value));
     QCOMPARE(selector->position(), position);
     for (bool raised : guardDuringChange)
@@ -554,11 +566,11 @@ void TestPedalEvents::otherSourcesAndIndexesChangeNothing()
 {
     Editor e;
     e.core().parameters().setKnob(1, 10);
-    e.tick(controlChange(12, 1, 900));  // no such source
+    e.tick(controlChange(12, 1, 900)); // no such source
     e.tick(controlChange(0xFF, 1, 900));
-    e.tick(controlChange(0, 16, 900));  // past the tables
+    e.tick(controlChange(0, 16, 900)); // past the tables
     e.tick(controlChange(0, 0xFF, 900));
-    e.tick(controlChange(0, 7, 900));   // a selector slot with nothing built
+    e.tick(controlChange(0, 7, 900)); // a selector slot with nothing built
     QCOMPARE(e.parameter(1)->position(), 10);
     QVERIFY(e.fixture.dialogs.shown.isEmpty());
     QVERIFY(!e.state().pedalEventInProgress());
@@ -601,7 +613,7 @@ void TestPedalEvents::eepromDump()
     QCOMPARE(lines.at(1), zeroAt == 0 ? QStringLiteral("0: 00") : QStringLiteral("0: FF"));
     QCOMPARE(lines.at(2), QStringLiteral("1: FF"));
     QCOMPARE(lines.last(), zeroAt == 16383 ? QStringLiteral("16383: 00") : QStringLiteral("16383: FF"));
-    QCOMPARE(e.fixture.dialogs.shown, zeroAt < 0 ? QStringList{"Memory Erased"} : QStringList{});
+    QCOMPARE(e.fixture.dialogs.shown, zeroAt < 0 ? QStringList { "Memory Erased" } : QStringList {});
     QVERIFY(e.core().transport().showsErrors());
 }
 
@@ -616,7 +628,7 @@ void TestPedalEvents::dumpSplitOverReads()
     QCOMPARE(e.log().lineCount(), before + 2); // two "Data(ASCII)" lines so far
     e.tick(bytes.sliced(4096 + 8192));
     QCOMPARE(e.log().lineCount(), before + 3 + 16384);
-    QCOMPARE(e.fixture.dialogs.shown, QStringList{"Memory Erased"});
+    QCOMPARE(e.fixture.dialogs.shown, QStringList { "Memory Erased" });
 }
 
 void TestPedalEvents::failedQueueQueryIsSilent()

@@ -80,7 +80,7 @@ struct Editor
         }
         fixture.start();
         openBridgeDirectly(core().transport(),
-                           simulated ? QString::fromLatin1(SimulatedBackend::SerialNumber) : QStringLiteral("SXFAKE01"));
+            simulated ? QString::fromLatin1(SimulatedBackend::SerialNumber) : QStringLiteral("SXFAKE01"));
         core().transport().setShowErrors(true);
         fixture.dialogs.reset();
         if (sim)
@@ -160,7 +160,7 @@ void TestPedalSettings::midiChannelMenu()
     QStringList captions;
     for (int c = 0; c < PedalSettings::MidiChannelItems; ++c)
         captions << PedalSettings::midiChannelCaption(c);
-    QStringList expected{"OMNI"};
+    QStringList expected { "OMNI" };
     for (int c = 1; c <= 16; ++c)
         expected << QString::number(c);
     QCOMPARE(captions, expected);
@@ -186,7 +186,8 @@ void TestPedalSettings::midiChannelClick()
     Editor e;
     e.settings().chooseMidiChannel(item);
     QCOMPARE(e.wire(), bytes);
-    QCOMPARE(e.fixture.log().lines().last(), QStringLiteral("Midi channel: ") + PedalSettings::midiChannelCaption(item));
+    QCOMPARE(
+        e.fixture.log().lines().last(), QStringLiteral("Midi channel: ") + PedalSettings::midiChannelCaption(item));
     // The marks show what the pedal reported, not what was clicked.
     QCOMPARE(e.settings().checkedMidiChannel(), -1);
     e.fixture.run(5);
@@ -229,7 +230,7 @@ void TestPedalSettings::storeSettings()
     const qint64 start = e.fixture.clock.nowMs();
     e.settings().storeSettings();
     QCOMPARE(e.device->written(), QByteArray::fromHex("0306"));
-    QCOMPARE(purgesAtWrite, QList<int>{1});
+    QCOMPARE(purgesAtWrite, QList<int> { 1 });
     QVERIFY(e.fixture.settle());
     QCOMPARE(e.fixture.clock.nowMs() - start, 100);
     QCOMPARE(e.fixture.log().lines().last(), QStringLiteral("Store settings message (HEX): 0306"));
@@ -252,7 +253,7 @@ void TestPedalSettings::requestSendsNumberOfParameters()
     e.openEffectWithParameters(n);
     e.settings().requestSettings();
     QVERIFY(e.fixture.settle());
-    QCOMPARE(e.writes(), QList<QByteArray>{bytes});
+    QCOMPARE(e.writes(), QList<QByteArray> { bytes });
     QVERIFY(e.fixture.dialogs.shown.isEmpty());
     QCOMPARE(e.settings().receivedBytes().size(), 4 * n + 41);
 }
@@ -322,8 +323,8 @@ void TestPedalSettings::failedRequests()
     e.settings().requestSettings();
     QVERIFY(e.fixture.settle());
 
-    QCOMPARE(e.device->writes, QList<QByteArray>{QByteArray::fromHex("0206")});
-    QCOMPARE(e.fixture.dialogs.shown, QStringList{message});
+    QCOMPARE(e.device->writes, QList<QByteArray> { QByteArray::fromHex("0206") });
+    QCOMPARE(e.fixture.dialogs.shown, QStringList { message });
     QVERIFY(e.fixture.log().contains(message));
     // Nothing of the reply is applied or kept.
     QVERIFY(e.settings().receivedBytes().isEmpty());
@@ -349,7 +350,7 @@ void TestPedalSettings::silentPedalDuringRequest()
     e.settings().requestSettings();
     QVERIFY(e.fixture.settle());
     QCOMPARE(e.sim->hostWrites(), QByteArray::fromHex("0206"));
-    QCOMPARE(e.fixture.dialogs.shown, QStringList{"The pedal did not answer the settings request."});
+    QCOMPARE(e.fixture.dialogs.shown, QStringList { "The pedal did not answer the settings request." });
     // The request gives up after its pause and the pedal's reply limit.
     QVERIFY(e.fixture.clock.nowMs() - start >= 2200);
     QVERIFY(e.fixture.clock.nowMs() - start < 2400);
@@ -480,10 +481,11 @@ void TestPedalSettings::eraseSettings()
     e.core().session().setListening(true);
     const qint64 start = e.fixture.clock.nowMs();
     e.settings().eraseSettings();
-    QCOMPARE(e.fixture.dialogs.confirmations, QStringList{EraseQuestion});
+    QCOMPARE(e.fixture.dialogs.confirmations, QStringList { EraseQuestion });
     QVERIFY(e.fixture.settle());
-    QCOMPARE(e.writes(), (QList<QByteArray>{QByteArray::fromHex("0B50000000"), QByteArray::fromHex("0C5000000000"),
-                                            QByteArray::fromHex("0B51000000"), QByteArray::fromHex("0C5100000000")}));
+    QCOMPARE(e.writes(),
+        (QList<QByteArray> { QByteArray::fromHex("0B50000000"), QByteArray::fromHex("0C5000000000"),
+            QByteArray::fromHex("0B51000000"), QByteArray::fromHex("0C5100000000") }));
     const QList<SimulatedBridge::WriteCall> calls = e.sim->writeCalls();
     QCOMPARE(calls.at(1).atUs - calls.at(0).atUs, 100'000);
     QCOMPARE(calls.at(2).atUs - calls.at(1).atUs, 4'000'000);
@@ -492,7 +494,7 @@ void TestPedalSettings::eraseSettings()
 
     // Both memories come back erased, read once the line is free again.
     e.fixture.run(10);
-    QCOMPARE(e.fixture.dialogs.informations, (QStringList{"Memory Erased", "Memory Erased"}));
+    QCOMPARE(e.fixture.dialogs.informations, (QStringList { "Memory Erased", "Memory Erased" }));
     QCOMPARE(e.sim->pedal().eeprom(0x50), QByteArray(16384, char(0xFF)));
 }
 
@@ -507,7 +509,7 @@ void TestPedalSettings::eraseSettingsDeclined()
 {
     QFETCH(int, answer);
     Editor e;
-    e.fixture.dialogs.confirmAnswers = {UserDialogs::Answer(answer)};
+    e.fixture.dialogs.confirmAnswers = { UserDialogs::Answer(answer) };
     const qint64 start = e.fixture.clock.nowMs();
     e.settings().eraseSettings();
     QVERIFY(e.fixture.settle());

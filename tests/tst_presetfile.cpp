@@ -13,16 +13,14 @@ PresetData workedExample()
     PresetData d;
     d.effectNumber = 5;
     d.effectVersion = 3;
-    d.valueFields
-        = {PresetFile::valueField(512), PresetFile::valueField(1023), PresetFile::valueField(0)};
-    d.assignments = {0x00, 0xFF, 0x0B};
-    d.reverse = {false, false, true};
+    d.valueFields = { PresetFile::valueField(512), PresetFile::valueField(1023), PresetFile::valueField(0) };
+    d.assignments = { 0x00, 0xFF, 0x0B };
+    d.reverse = { false, false, true };
     return d;
 }
 
-const QByteArray
-    workedExampleFile("\xEF\xBB\xBF"
-                      "0005\r03\r03\r00400000\r007FE000\r00000000\r00\rFF\r0B\r0\r0\r1\r");
+const QByteArray workedExampleFile("\xEF\xBB\xBF"
+                                   "0005\r03\r03\r00400000\r007FE000\r00000000\r00\rFF\r0B\r0\r0\r1\r");
 
 // The worked example's lines without line ends or byte-order mark.
 QList<QByteArray> workedExampleLines()
@@ -82,13 +80,13 @@ void TestPresetFile::composesReadbackLeds()
     PresetData d;
     d.effectNumber = 0x1A2;
     d.effectVersion = 0x10;
-    d.valueFields = {PresetFile::valueField(1024)};
-    d.assignments = {0x0A};
-    d.reverse = {true};
-    d.leds = {0x03, 0xFF};
+    d.valueFields = { PresetFile::valueField(1024) };
+    d.assignments = { 0x0A };
+    d.reverse = { true };
+    d.leds = { 0x03, 0xFF };
     QCOMPARE(PresetFile::compose(d),
-             QByteArray("\xEF\xBB\xBF"
-                        "01A2\r10\r01\r00800000\r0A\r1\r03\rFF\r"));
+        QByteArray("\xEF\xBB\xBF"
+                   "01A2\r10\r01\r00800000\r0A\r1\r03\rFF\r"));
 }
 
 void TestPresetFile::roundTrip_data()
@@ -153,9 +151,9 @@ void TestPresetFile::acceptsLowerCaseHex()
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(result.data->effectNumber, quint16(0xAB));
     QCOMPARE(result.data->effectVersion, quint8(0x0C));
-    QCOMPARE(result.data->valueFields, QList<quint32> {0x007FE000});
-    QCOMPARE(result.data->assignments, QList<int> {0xFF});
-    QCOMPARE(result.data->leds, QList<int> {0xFE});
+    QCOMPARE(result.data->valueFields, QList<quint32> { 0x007FE000 });
+    QCOMPARE(result.data->assignments, QList<int> { 0xFF });
+    QCOMPARE(result.data->leds, QList<int> { 0xFE });
 }
 
 void TestPresetFile::refusesMalformedFiles_data()
@@ -172,46 +170,35 @@ void TestPresetFile::refusesMalformedFiles_data()
     };
 
     // A trailing space used to shift every later field; now it is refused.
-    QTest::newRow("trailing space on a value line")
-        << with(4, "007FE000 ") << 0
-        << "Line 5 (value of parameter 2): expected 8 hexadecimal digits, found \"007FE000 \"";
-    QTest::newRow("short value field")
-        << with(3, "0040000") << 0
-        << "Line 4 (value of parameter 1): expected 8 hexadecimal digits, found \"0040000\"";
-    QTest::newRow("non-hex value")
-        << with(5, "0000G000") << 0
-        << "Line 6 (value of parameter 3): expected 8 hexadecimal digits, found \"0000G000\"";
+    QTest::newRow("trailing space on a value line") << with(
+        4, "007FE000 ") << 0 << "Line 5 (value of parameter 2): expected 8 hexadecimal digits, found \"007FE000 \"";
+    QTest::newRow("short value field") << with(
+        3, "0040000") << 0 << "Line 4 (value of parameter 1): expected 8 hexadecimal digits, found \"0040000\"";
+    QTest::newRow("non-hex value") << with(
+        5, "0000G000") << 0 << "Line 6 (value of parameter 3): expected 8 hexadecimal digits, found \"0000G000\"";
     QTest::newRow("non-ASCII in an assignment")
         << with(7, "\xC3\xA9") << 0
         << QString::fromUtf8("Line 8 (assignment of parameter 2): expected 2 hexadecimal digits, "
                              "found \"\xC3\xA9\"");
-    QTest::newRow("empty line inside")
-        << with(6, "") << 0
-        << "Line 7 (assignment of parameter 1): expected 2 hexadecimal digits, found an empty line";
+    QTest::newRow("empty line inside") << with(
+        6, "") << 0 << "Line 7 (assignment of parameter 1): expected 2 hexadecimal digits, found an empty line";
     QTest::newRow("reverse flag not 0 or 1")
-        << with(10, "2") << 0
-        << "Line 11 (reverse flag of parameter 2): expected \"0\" or \"1\", found \"2\"";
+        << with(10, "2") << 0 << "Line 11 (reverse flag of parameter 2): expected \"0\" or \"1\", found \"2\"";
     QTest::newRow("reverse flag with space")
-        << with(11, "1 ") << 0
-        << "Line 12 (reverse flag of parameter 3): expected \"0\" or \"1\", found \"1 \"";
-    QTest::newRow("short file") << joined(
-        good.mid(0, 11),
-        "\r") << 0 << "Line 12 (reverse flag of parameter 3): missing, the file has only 11 lines";
-    QTest::newRow("missing LED line")
-        << workedExampleFile << 1
-        << "Line 13 (LED of readback 1): missing, the file has only 12 lines";
-    QTest::newRow("too many lines") << workedExampleFile
-            + "00\r" << 0 << "Line 13: unexpected, 3 parameters and 0 readbacks make 12 lines";
-    QTest::newRow("more parameters than the tables hold")
-        << QByteArray("0005\r03\r11\r") << 0
-        << "Line 3 (number of parameters): 17 parameters, at most 16 are supported";
-    QTest::newRow("empty file") << QByteArray() << 0
-                                << "Line 1 (effect number): missing, the file is empty";
+        << with(11, "1 ") << 0 << "Line 12 (reverse flag of parameter 3): expected \"0\" or \"1\", found \"1 \"";
+    QTest::newRow("short file") << joined(good.mid(0, 11), "\r") << 0
+                                << "Line 12 (reverse flag of parameter 3): missing, the file has only 11 lines";
+    QTest::newRow("missing LED line") << workedExampleFile << 1
+                                      << "Line 13 (LED of readback 1): missing, the file has only 12 lines";
+    QTest::newRow("too many lines") << workedExampleFile + "00\r" << 0
+                                    << "Line 13: unexpected, 3 parameters and 0 readbacks make 12 lines";
+    QTest::newRow("more parameters than the tables hold") << QByteArray(
+        "0005\r03\r11\r") << 0 << "Line 3 (number of parameters): 17 parameters, at most 16 are supported";
+    QTest::newRow("empty file") << QByteArray() << 0 << "Line 1 (effect number): missing, the file is empty";
     QTest::newRow("BOM only") << QByteArray("\xEF\xBB\xBF") << 0
                               << "Line 1 (effect number): missing, the file is empty";
-    QTest::newRow("bad effect number")
-        << with(0, "0x05") << 0
-        << "Line 1 (effect number): expected 4 hexadecimal digits, found \"0x05\"";
+    QTest::newRow("bad effect number") << with(0, "0x05") << 0
+                                       << "Line 1 (effect number): expected 4 hexadecimal digits, found \"0x05\"";
 }
 
 void TestPresetFile::refusesMalformedFiles()
@@ -250,14 +237,12 @@ void TestPresetFile::refusesMalformedHeader_data()
     QTest::addColumn<QString>("error");
 
     QTest::newRow("empty") << QByteArray() << "Line 1 (effect number): missing, the file is empty";
-    QTest::newRow("two lines") << QByteArray(
-        "0005\n03\n") << "Line 3 (number of parameters): missing, the file has only 2 lines";
-    QTest::newRow("spaced version")
-        << QByteArray("0005\n 3\n03\n")
-        << "Line 2 (effect version): expected 2 hexadecimal digits, found \" 3\"";
-    QTest::newRow("wide number")
-        << QByteArray("00005\n03\n03\n")
-        << "Line 1 (effect number): expected 4 hexadecimal digits, found \"00005\"";
+    QTest::newRow("two lines") << QByteArray("0005\n03\n")
+                               << "Line 3 (number of parameters): missing, the file has only 2 lines";
+    QTest::newRow("spaced version") << QByteArray("0005\n 3\n03\n")
+                                    << "Line 2 (effect version): expected 2 hexadecimal digits, found \" 3\"";
+    QTest::newRow("wide number") << QByteArray("00005\n03\n03\n")
+                                 << "Line 1 (effect number): expected 4 hexadecimal digits, found \"00005\"";
 }
 
 void TestPresetFile::refusesMalformedHeader()
@@ -273,8 +258,8 @@ void TestPresetFile::refusesMalformedHeader()
 void TestPresetFile::joinedTextForLog()
 {
     QCOMPARE(PresetFile::joinedText(workedExampleFile),
-             QStringLiteral("0005\r\n03\r\n03\r\n00400000\r\n007FE000\r\n00000000\r\n00\r\nFF\r\n"
-                            "0B\r\n0\r\n0\r\n1\r\n"));
+        QStringLiteral("0005\r\n03\r\n03\r\n00400000\r\n007FE000\r\n00000000\r\n00\r\nFF\r\n"
+                       "0B\r\n0\r\n0\r\n1\r\n"));
     QCOMPARE(PresetFile::joinedText("0005\n03"), QStringLiteral("0005\r\n03\r\n"));
     QCOMPARE(PresetFile::joinedText(QByteArray()), QString());
 }

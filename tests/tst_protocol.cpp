@@ -23,7 +23,7 @@ struct Line
     Line()
         : backend(std::make_shared<FakeBackend>())
         , device(backend->add("S"))
-        , fixture({backend})
+        , fixture({ backend })
     {
         openBridgeDirectly(fixture.core().transport(), QStringLiteral("S"));
         fixture.core().transport().setShowErrors(false);
@@ -90,10 +90,12 @@ void TestProtocol::hexText_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("live on") << "0A0100" << 3 << QByteArray::fromHex("0A0100");
     QTest::newRow("lower case") << "0a0100" << 3 << QByteArray::fromHex("0A0100");
-    QTest::newRow("request, decimal rule") << QStringLiteral("020") + QString::number(7) << 2 << QByteArray::fromHex("0207");
+    QTest::newRow("request, decimal rule")
+        << QStringLiteral("020") + QString::number(7) << 2 << QByteArray::fromHex("0207");
     QTest::newRow("request, hex rule") << QStringLiteral("02") + QStringLiteral("%1").arg(7, 2, 16, QLatin1Char('0'))
                                        << 2 << QByteArray::fromHex("0207");
-    QTest::newRow("twelve") << QStringLiteral("02") + QStringLiteral("%1").arg(12, 8, 16, QLatin1Char('0')).toUpper().right(2)
+    QTest::newRow("twelve") << QStringLiteral("02")
+            + QStringLiteral("%1").arg(12, 8, 16, QLatin1Char('0')).toUpper().right(2)
                             << 2 << QByteArray::fromHex("020C");
     QTest::newRow("first pair not hex") << "0G0100" << 3 << QByteArray();
     QTest::newRow("stops at bad pair") << "0A01ZZ" << 3 << QByteArray::fromHex("0A01");
@@ -114,11 +116,11 @@ void TestProtocol::decode_data()
 {
     QTest::addColumn<QByteArray>("wire");
     QTest::addColumn<QList<quint8>>("numbers");
-    QTest::newRow("ascii") << QByteArray::fromHex("0A350D0A31320D") << QList<quint8>{5, 12};
-    QTest::newRow("raw digits 255") << QByteArray::fromHex("0A0205050D") << QList<quint8>{255};
-    QTest::newRow("300 wraps") << QByteArray::fromHex("0A0300000D") << QList<quint8>{44};
-    QTest::newRow("four digits repeat") << QByteArray::fromHex("0A370D0A313233340D") << QList<quint8>{7, 7};
-    QTest::newRow("empty field repeats") << QByteArray::fromHex("0A390D0A0D") << QList<quint8>{9, 9};
+    QTest::newRow("ascii") << QByteArray::fromHex("0A350D0A31320D") << QList<quint8> { 5, 12 };
+    QTest::newRow("raw digits 255") << QByteArray::fromHex("0A0205050D") << QList<quint8> { 255 };
+    QTest::newRow("300 wraps") << QByteArray::fromHex("0A0300000D") << QList<quint8> { 44 };
+    QTest::newRow("four digits repeat") << QByteArray::fromHex("0A370D0A313233340D") << QList<quint8> { 7, 7 };
+    QTest::newRow("empty field repeats") << QByteArray::fromHex("0A390D0A0D") << QList<quint8> { 9, 9 };
 }
 
 void TestProtocol::decode()
@@ -141,10 +143,10 @@ void TestProtocol::oneExchangeAtATime()
     auto first = holdLine(line.session(), 100, order, QStringLiteral("first"));
     auto second = holdLine(line.session(), 10, order, QStringLiteral("second"));
     // The first has the line at once; the second waits its turn.
-    QCOMPARE(order, QStringList{"first begins"});
+    QCOMPARE(order, QStringList { "first begins" });
     QVERIFY(line.session().isBusy());
     QVERIFY(line.fixture.finish(second));
-    QCOMPARE(order, (QStringList{"first begins", "first ends", "second begins", "second ends"}));
+    QCOMPARE(order, (QStringList { "first begins", "first ends", "second begins", "second ends" }));
     QVERIFY(!line.session().isBusy());
     QCOMPARE(busy.count(), 2); // busy once, free once
 }
@@ -159,8 +161,9 @@ void TestProtocol::writesWaitForTheExchange()
     line.session().post(PedalCommands::live(false));
     QVERIFY(line.device->writes.isEmpty());
     QVERIFY(line.fixture.settle());
-    QCOMPARE(order, (QStringList{"request begins", "request ends", "knob sent"}));
-    QCOMPARE(line.device->writes, (QList<QByteArray>{QByteArray::fromHex("010003007FE000"), QByteArray::fromHex("0A0000")}));
+    QCOMPARE(order, (QStringList { "request begins", "request ends", "knob sent" }));
+    QCOMPARE(line.device->writes,
+        (QList<QByteArray> { QByteArray::fromHex("010003007FE000"), QByteArray::fromHex("0A0000") }));
     // With the line free a write goes out at once.
     line.session().post(PedalCommands::midiChannel(12));
     QCOMPARE(line.device->writes.last(), QByteArray::fromHex("070C"));
@@ -216,7 +219,7 @@ void TestProtocol::textReplyInBootloaderMode()
     const TextReply reply = QCoro::waitFor(ask);
     QCOMPARE(reply.status, WaitStatus::Ok);
     QCOMPARE(reply.text, QByteArray("79"));
-    QCOMPARE(log.lines().mid(0, 2), (QStringList{"num of bytes received: 3", "stringa_totale: 7955AA"}));
+    QCOMPARE(log.lines().mid(0, 2), (QStringList { "num of bytes received: 3", "stringa_totale: 7955AA" }));
 }
 
 void TestProtocol::queueFailureEndsWaitAtOnce()
@@ -277,7 +280,7 @@ void TestProtocol::lostDeviceEndsWaitAndIsToldOnce()
     QCOMPARE(lost.count(), 1);
     // The link ends with one message, and the device is let go.
     line.fixture.run(10);
-    QCOMPARE(line.fixture.dialogs.shown, QStringList{LinkController::disconnectedMessage()});
+    QCOMPARE(line.fixture.dialogs.shown, QStringList { LinkController::disconnectedMessage() });
     QVERIFY(!line.fixture.core().transport().isOpen());
 }
 
@@ -291,7 +294,7 @@ void TestProtocol::shutdownEndsEveryWait()
     // Both end at once; the waiting one never gets the line.
     QVERIFY(running.isReady());
     QVERIFY(waiting.isReady());
-    QCOMPARE(order, (QStringList{"running begins", "running ends"}));
+    QCOMPARE(order, (QStringList { "running begins", "running ends" }));
 }
 
 QTEST_MAIN(TestProtocol)

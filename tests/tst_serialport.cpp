@@ -13,9 +13,9 @@
 
 #include <fcntl.h>
 #include <pty.h>
-#include <termios.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -98,7 +98,7 @@ void TestSerialPort::writesArriveWholeAndInOrder()
     int slave = -1;
     char name[256] = {};
     QVERIFY(openpty(&master, &slave, name, nullptr, nullptr) == 0);
-    termios raw{};
+    termios raw {};
     QVERIFY(tcgetattr(slave, &raw) == 0);
     cfmakeraw(&raw);
     QVERIFY(tcsetattr(slave, TCSANOW, &raw) == 0);
@@ -128,7 +128,7 @@ void TestSerialPort::writesArriveWholeAndInOrder()
         large[i] = char((i * 7 + i / 256) & 0xFF);
     const QByteArray small = QByteArray::fromHex("31CE");
     QByteArray expected;
-    for (const QByteArray &bytes : {small, large, small}) {
+    for (const QByteArray &bytes : { small, large, small }) {
         quint32 written = 0;
         QCOMPARE(device->write(bytes.constData(), quint32(bytes.size()), written), FT_OK);
         QCOMPARE(written, quint32(bytes.size()));
@@ -161,21 +161,21 @@ void TestSerialPort::portInUse()
     const std::unique_ptr<UsbDevice> held = first.open("x", status);
     QVERIFY(held);
 
-    CoreFixture fx({std::make_shared<SerialPortBackend>(terminal.path)});
+    CoreFixture fx({ std::make_shared<SerialPortBackend>(terminal.path) });
     fx.start();
     fx.core().link().scanAndLink();
     QVERIFY(fx.settle());
 
     QCOMPARE(fx.dialogs.informations.size(), 1);
     const QString message = fx.dialogs.informations.first();
-    QVERIFY2(message.startsWith(QStringLiteral("The pedal's port %1 is in use by another program (lock file ")
-                                    .arg(terminal.path)),
-             qPrintable(message));
+    QVERIFY2(message.startsWith(
+                 QStringLiteral("The pedal's port %1 is in use by another program (lock file ").arg(terminal.path)),
+        qPrintable(message));
     // The holder is named by its process number and program.
     QVERIFY2(message.contains(QStringLiteral(", process %1 \"%2\")")
                                   .arg(QCoreApplication::applicationPid())
                                   .arg(QCoreApplication::applicationName())),
-             qPrintable(message));
+        qPrintable(message));
     QVERIFY(message.endsWith(QStringLiteral("Close that program (or the other Strell X Editor), then link again "
                                             "with Connection > Scan and Link.")));
     QVERIFY(fx.log().contains(message));
@@ -205,17 +205,17 @@ void TestSerialPort::lockFiles_data()
                                         "Connection > Scan and Link.");
     QTest::newRow("Qt's lock") << "/dev/ttyUSB0" << QByteArray("4321\nminicom\nhost\n")
                                << "The pedal's port /dev/ttyUSB0 is in use by another program (lock file "
-                                      "%1/LCK..ttyUSB0, process 4321 \"minicom\")"
-                                      + tail;
+                                  "%1/LCK..ttyUSB0, process 4321 \"minicom\")"
+            + tail;
     // A number beyond any process: the name cannot be looked up.
     QTest::newRow("UUCP lock, padded number") << "/dev/pts/3" << QByteArray("  99999999\n")
                                               << "The pedal's port /dev/pts/3 is in use by another program (lock "
                                                  "file %1/LCK..pts_3, process 99999999)"
-                                                     + tail;
+            + tail;
     QTest::newRow("unreadable number") << "/dev/ttyUSB1" << QByteArray("\x01\x02\x03\x04")
                                        << "The pedal's port /dev/ttyUSB1 is in use by another program (lock file "
                                           "%1/LCK..ttyUSB1)"
-                                              + tail;
+            + tail;
     QTest::newRow("no lock file") << "/dev/ttyUSB2" << QByteArray()
                                   << "The pedal's port /dev/ttyUSB2 is in use by another program" + tail;
 }
@@ -235,7 +235,7 @@ void TestSerialPort::lockFiles()
         lockFile.write(content);
     }
     PortProblem::Lock lock;
-    const bool found = PortProblem::findLock(port, lock, {folder.path()});
+    const bool found = PortProblem::findLock(port, lock, { folder.path() });
     QCOMPARE(found, !content.isEmpty());
     QCOMPARE(PortProblem::inUse(port, found ? &lock : nullptr), message.arg(folder.path()));
 }

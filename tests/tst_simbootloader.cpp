@@ -3,10 +3,10 @@
 // erases, Go back into the pedal's firmware, and NACKs for bad or injected
 // frames.
 
-#include "sim/VirtualClock.h"
-#include "transport/UsbBackend.h"
 #include "sim/SimulatedBackend.h"
+#include "sim/VirtualClock.h"
 #include "support/SimBridgeRig.h"
+#include "transport/UsbBackend.h"
 
 #include <QFile>
 #include <QtTest>

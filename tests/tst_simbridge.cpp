@@ -2,10 +2,10 @@
 // and speed mismatches, purges, the record of host writes, device handles and
 // the injected faults.
 
-#include "sim/VirtualClock.h"
-#include "transport/UsbBackend.h"
 #include "sim/SimulatedBackend.h"
+#include "sim/VirtualClock.h"
 #include "support/SimBridgeRig.h"
+#include "transport/UsbBackend.h"
 
 #include <QtTest>
 

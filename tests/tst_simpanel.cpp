@@ -53,7 +53,7 @@ struct Rig
     // The editor sends a command to the pedal and it arrives.
     void send(const QString &hex)
     {
-        fx.core().session().post(PedalCommand{HexText::toBytes(hex)});
+        fx.core().session().post(PedalCommand { HexText::toBytes(hex) });
         fx.run(20);
     }
 

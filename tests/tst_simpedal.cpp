@@ -2,10 +2,10 @@
 // simulated bridge: answers, kept settings, uploads, EEPROMs, its own
 // messages and the way into the bootloader.
 
-#include "sim/VirtualClock.h"
-#include "transport/UsbBackend.h"
 #include "sim/SimulatedBackend.h"
+#include "sim/VirtualClock.h"
 #include "support/SimBridgeRig.h"
+#include "transport/UsbBackend.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -442,10 +442,10 @@ namespace {
 // The state without what only reports on it (counters, the host's writes).
 QJsonObject keptPart(QJsonObject state)
 {
-    for (const char *key : {"hostWrites", "imagesReceived"})
+    for (const char *key : { "hostWrites", "imagesReceived" })
         state.remove(QLatin1String(key));
     QJsonObject bootloader = state.value("bootloader").toObject();
-    for (const char *key : {"writeDataFrames", "nacksSent", "goCommands"})
+    for (const char *key : { "writeDataFrames", "nacksSent", "goCommands" })
         bootloader.remove(QLatin1String(key));
     state.insert("bootloader", bootloader);
     return state;
@@ -507,7 +507,7 @@ void TestSimPedal::bootloaderStateSavedAndRestored()
     const QJsonObject state = before.backend.state();
     QCOMPARE(state.value("mode").toString(), QStringLiteral("bootloader"));
     QCOMPARE(state.value("bootloader").toObject().value("nackFaults").toArray(),
-             (QJsonArray{QJsonObject{{"frame", "command"}, {"occurrence", 2}}}));
+        (QJsonArray { QJsonObject { { "frame", "command" }, { "occurrence", 2 } } }));
 
     Rig after;
     after.dev->setDataCharacteristics(FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_EVEN);
@@ -530,16 +530,16 @@ void TestSimPedal::malformedStateChangesNothing_data()
                                   << "\"eeprom50\" is missing or malformed";
     QTest::newRow("no mode") << "mode" << QJsonValue() << "\"mode\" is missing or malformed";
     QTest::newRow("odd image") << "image" << QJsonValue("ABC") << "\"image\" is missing or malformed";
-    QTest::newRow("address too large") << "values" << QJsonValue(QJsonObject{{"12345", 1}})
+    QTest::newRow("address too large") << "values" << QJsonValue(QJsonObject { { "12345", 1 } })
                                        << "\"values\" is missing or malformed";
-    QTest::newRow("code beyond a byte") << "leds" << QJsonValue(QJsonArray{1, 2, 3, 256})
+    QTest::newRow("code beyond a byte") << "leds" << QJsonValue(QJsonArray { 1, 2, 3, 256 })
                                         << "\"leds\" is missing or malformed";
-    QTest::newRow("unknown fault") << "bootloader"
-                                   << QJsonValue(QJsonObject{
-                                          {"flash", QString::fromLatin1(QByteArray(128 * 1024, char(0xFF)).toBase64())},
-                                          {"nackFaults", QJsonArray{QJsonObject{{"frame", "go"}, {"occurrence", 1}}}}})
-                                   << "bootloader: unknown frame \"go\" in \"nackFaults\"";
-    QTest::newRow("short flash") << "bootloader" << QJsonValue(QJsonObject{{"flash", "AAAA"}})
+    QTest::newRow("unknown fault")
+        << "bootloader"
+        << QJsonValue(QJsonObject { { "flash", QString::fromLatin1(QByteArray(128 * 1024, char(0xFF)).toBase64()) },
+               { "nackFaults", QJsonArray { QJsonObject { { "frame", "go" }, { "occurrence", 1 } } } } })
+        << "bootloader: unknown frame \"go\" in \"nackFaults\"";
+    QTest::newRow("short flash") << "bootloader" << QJsonValue(QJsonObject { { "flash", "AAAA" } })
                                  << "bootloader: \"flash\" must hold 131072 bytes in base64";
 }
 

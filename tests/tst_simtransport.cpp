@@ -3,9 +3,9 @@
 // and the stored-effect query use them, with the arrival of the answer and
 // the loss of the device announced by signal.
 
+#include "sim/SimulatedBackend.h"
 #include "sim/VirtualClock.h"
 #include "transport/UsbSerialTransport.h"
-#include "sim/SimulatedBackend.h"
 
 #include <QSignalSpy>
 #include <QtTest>

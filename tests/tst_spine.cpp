@@ -14,15 +14,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QDir>
-#include <QFile>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 
@@ -50,11 +50,12 @@ private slots:
         EditorFixture fx;
         fx.start();
         EditorApp &app = *fx.app;
-        const QList<QWidget *> windows = {app.mainWindow(), app.firmwareWindow(), app.debugConsole(),
-                                          app.parameterWindow(), app.effectInfoWindow(), app.newVersionDialog()};
-        const QStringList captions = {"Strell X Editor", "Firmware Upgrade", "Debug Console", "FX Parameters", "",
-                                      "New Version"};
-        const QList<QSize> sizes = {{400, 392}, {160, 144}, {506, 676}, {373, 480}, {612, 640}, {282, 151}};
+        const QList<QWidget *> windows = { app.mainWindow(), app.firmwareWindow(), app.debugConsole(),
+            app.parameterWindow(), app.effectInfoWindow(), app.newVersionDialog() };
+        const QStringList captions
+            = { "Strell X Editor", "Firmware Upgrade", "Debug Console", "FX Parameters", "", "New Version" };
+        const QList<QSize> sizes
+            = { { 400, 392 }, { 160, 144 }, { 506, 676 }, { 373, 480 }, { 612, 640 }, { 282, 151 } };
         for (int i = 0; i < windows.size(); ++i) {
             QVERIFY(windows[i]);
             QCOMPARE(windows[i]->windowTitle(), captions[i]);
@@ -69,17 +70,28 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("device") << "lblDeviceName" << "Device Name: " << QRect(9, 39, 174, 17) << true;
-        QTest::newRow("upload") << "btnUpload" << "Upload Selected Effect" << QRect(7, 70, 168, 36) << false;
-        QTest::newRow("status") << "lblStatus" << "Status: " << QRect(7, 105, 174, 17) << true;
-        QTest::newRow("open") << "btnOpenEffect" << "Get FX Stored on Pedal" << QRect(8, 132, 168, 25) << false;
-        QTest::newRow("request") << "btnRequest" << "Request Settings from Pedal" << QRect(8, 165, 169, 25) << false;
-        QTest::newRow("assign") << "btnAssign" << "Assign" << QRect(9, 198, 168, 25) << false;
-        QTest::newRow("store") << "btnStoreSettingsOnPedal" << "Store Settings On Pedal" << QRect(9, 231, 169, 25) << false;
-        QTest::newRow("info") << "btnGetFXInfo" << "?" << QRect(158, 361, 25, 23) << false;
-        QTest::newRow("categories") << "lstCategory" << "" << QRect(191, 28, 200, 137) << true;
-        QTest::newRow("effects") << "lstEffects" << "" << QRect(191, 173, 200, 211) << true;
-        QTest::newRow("menubar") << "MenuBar1" << "" << QRect(0, 0, 400, 24) << true;
+        QTest::newRow("device") << "lblDeviceName"
+                                << "Device Name: " << QRect(9, 39, 174, 17) << true;
+        QTest::newRow("upload") << "btnUpload"
+                                << "Upload Selected Effect" << QRect(7, 70, 168, 36) << false;
+        QTest::newRow("status") << "lblStatus"
+                                << "Status: " << QRect(7, 105, 174, 17) << true;
+        QTest::newRow("open") << "btnOpenEffect"
+                              << "Get FX Stored on Pedal" << QRect(8, 132, 168, 25) << false;
+        QTest::newRow("request") << "btnRequest"
+                                 << "Request Settings from Pedal" << QRect(8, 165, 169, 25) << false;
+        QTest::newRow("assign") << "btnAssign"
+                                << "Assign" << QRect(9, 198, 168, 25) << false;
+        QTest::newRow("store") << "btnStoreSettingsOnPedal"
+                               << "Store Settings On Pedal" << QRect(9, 231, 169, 25) << false;
+        QTest::newRow("info") << "btnGetFXInfo"
+                              << "?" << QRect(158, 361, 25, 23) << false;
+        QTest::newRow("categories") << "lstCategory"
+                                    << "" << QRect(191, 28, 200, 137) << true;
+        QTest::newRow("effects") << "lstEffects"
+                                 << "" << QRect(191, 173, 200, 211) << true;
+        QTest::newRow("menubar") << "MenuBar1"
+                                 << "" << QRect(0, 0, 400, 24) << true;
     }
 
     void mainWindowControls()
@@ -106,10 +118,10 @@ private slots:
         options.checkVersionAtStart = true;
         EditorFixture fx({}, options);
         fx.start();
-        for (const char *off : {"menuLoadConfiguration", "menuSaveConfiguration", "menuLoadIR", "menuDisconnect",
-                                "menuStartFirmwareUpgrade", "menuAppVersion"})
+        for (const char *off : { "menuLoadConfiguration", "menuSaveConfiguration", "menuLoadIR", "menuDisconnect",
+                 "menuStartFirmwareUpgrade", "menuAppVersion" })
             QVERIFY2(!fx.action(off)->isEnabled(), off);
-        for (const char *on : {"menuScan", "menuFirmwareUpgradeMode", "menuEraseSettings"})
+        for (const char *on : { "menuScan", "menuFirmwareUpgradeMode", "menuEraseSettings" })
             QVERIFY2(fx.action(on)->isEnabled(), on);
         QVERIFY(!fx.control<QMenu>("menuMIDI")->isEnabled());
         QVERIFY(!fx.control<QMenu>("menuMode")->isEnabled());
@@ -121,7 +133,7 @@ private slots:
         QVERIFY(!live->isEnabled());
         QCOMPARE(live->title(), QStringLiteral("Live OFF"));
         QVERIFY(!fx.control<ToggleSwitch>("swLive")->isOn());
-        for (const char *bank : {"rdbtnBank1", "rdbtnBank2", "rdbtnBank3"})
+        for (const char *bank : { "rdbtnBank1", "rdbtnBank2", "rdbtnBank3" })
             QVERIFY(!fx.control<QRadioButton>(bank)->isChecked());
         EditorCore &core = fx.core();
         // The pedal's own messages are not read before a link.
@@ -211,21 +223,19 @@ private slots:
     {
         EditorFixture fx;
         fx.start();
-        const QList<QWidget *> widgets
-            = {fx.button("btnUpload"), fx.button("btnStoreSettingsOnPedal"), fx.button("btnAssign"),
-               fx.button("btnRequest"), fx.control<QWidget>("lstEffects"), fx.button("btnOpenEffect"),
-               fx.control<QWidget>("lblBankNum"), fx.control<QWidget>("lstCategory")};
-        const QList<QObject *> menus
-            = {fx.action("menuLoadConfiguration"), fx.action("menuSaveConfiguration"), fx.action("menuLoadIR"),
-               fx.control<QMenu>("menuMIDI"), fx.control<QMenu>("menuMode")};
-        for (bool on : {true, false, true}) {
+        const QList<QWidget *> widgets = { fx.button("btnUpload"), fx.button("btnStoreSettingsOnPedal"),
+            fx.button("btnAssign"), fx.button("btnRequest"), fx.control<QWidget>("lstEffects"),
+            fx.button("btnOpenEffect"), fx.control<QWidget>("lblBankNum"), fx.control<QWidget>("lstCategory") };
+        const QList<QObject *> menus = { fx.action("menuLoadConfiguration"), fx.action("menuSaveConfiguration"),
+            fx.action("menuLoadIR"), fx.control<QMenu>("menuMIDI"), fx.control<QMenu>("menuMode") };
+        for (bool on : { true, false, true }) {
             ::enableEditorObjects(fx.core().actions(), fx.core().parameters(), on);
             for (QWidget *w : widgets)
                 QCOMPARE(w->isEnabled(), on);
             for (QObject *o : menus)
                 QCOMPARE(o->property("enabled").toBool(), on);
-            QCOMPARE(fx.control<ToggleSwitch>("swLive")->isEnabled(),
-                     on && fx.control<QGroupBox>("lblLive")->isEnabled());
+            QCOMPARE(
+                fx.control<ToggleSwitch>("swLive")->isEnabled(), on && fx.control<QGroupBox>("lblLive")->isEnabled());
         }
     }
 
@@ -284,15 +294,14 @@ private slots:
             fx.core().log().appendLine(QStringLiteral("line %1").arg(i));
         console.flush();
         QCOMPARE(console.logView()->blockCount(), DebugConsole::MaxLines);
-        QVERIFY(console.logView()->toPlainText().endsWith(
-            QStringLiteral("line %1").arg(DebugConsole::MaxLines + 499)));
+        QVERIFY(console.logView()->toPlainText().endsWith(QStringLiteral("line %1").arg(DebugConsole::MaxLines + 499)));
     }
 
     void closingSendsLiveOff()
     {
         auto backend = std::make_shared<FakeBackend>();
         auto device = backend->add("SER1");
-        EditorFixture fx({backend});
+        EditorFixture fx({ backend });
         fx.start();
         QVERIFY(fx.core().transport().openBySerialNumber(QStringLiteral("SER1")) == FT_OK);
         fx.app->mainWindow()->close();
@@ -308,7 +317,7 @@ private slots:
         QVERIFY(fx.dialogs.shown.isEmpty()); // errors are off until the pedal's messages are first read
         fx.core().transport().setShowErrors(true);
         fx.core().close();
-        QCOMPARE(fx.dialogs.shown, QStringList{QStringLiteral("FT_Write - Invalid handle...")});
+        QCOMPARE(fx.dialogs.shown, QStringList { QStringLiteral("FT_Write - Invalid handle...") });
     }
 };
 

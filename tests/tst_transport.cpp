@@ -44,7 +44,7 @@ private slots:
         RecordingDialogs dialogs;
         UsbSerialTransport t(&dialogs);
         t.reportError(QStringLiteral("FT_Write"), status);
-        QCOMPARE(dialogs.informations, QStringList{QStringLiteral("FT_Write") + text});
+        QCOMPARE(dialogs.informations, QStringList { QStringLiteral("FT_Write") + text });
         t.setShowErrors(false);
         t.reportError(QStringLiteral("FT_Write"), status);
         QCOMPARE(dialogs.informations.size(), 1);
@@ -58,7 +58,7 @@ private slots:
         QCOMPARE(t.queryQueueStatus(), FT_INVALID_HANDLE);
         QCOMPARE(t.read(), 0u); // its queue query fails silently
         QCOMPARE(dialogs.informations,
-                 (QStringList{"FT_Write - Invalid handle...", "FT_GetQueueStatus - Invalid handle..."}));
+            (QStringList { "FT_Write - Invalid handle...", "FT_GetQueueStatus - Invalid handle..." }));
     }
 
     void openAbsentDeviceSilently()
@@ -72,7 +72,7 @@ private slots:
         QVERIFY(dialogs.shown.isEmpty());
         t.setShowErrors(true);
         t.openBySerialNumber(QStringLiteral("NOPE"));
-        QCOMPARE(dialogs.informations, QStringList{"Open_USB_Device_By_Serial_Number - Device not found..."});
+        QCOMPARE(dialogs.informations, QStringList { "Open_USB_Device_By_Serial_Number - Device not found..." });
     }
 
     void serialCutTo49Bytes()
@@ -84,7 +84,7 @@ private slots:
         t.addBackend(backend);
         QCOMPARE(t.openBySerialNumber(QString::fromLatin1(serial)), FT_OK);
         QCOMPARE(t.openSerialBuffer(), serial.left(49));
-        QCOMPARE(backend->openedSerials, QList<QByteArray>{serial.left(49)});
+        QCOMPARE(backend->openedSerials, QList<QByteArray> { serial.left(49) });
     }
 
     void enumeration()

@@ -246,8 +246,8 @@ void TestUpload::unconfirmedUploadSaysSo()
     e.fixture.run(UploadController::ConfirmationLimitMs);
     QCOMPARE(e.upload().status(), QStringLiteral("Status: upload not confirmed"));
     QCOMPARE(e.fixture.dialogs.informations,
-             QStringList { QStringLiteral("The pedal did not confirm the upload. Check the connection, then upload the "
-                                          "effect again.") });
+        QStringList { QStringLiteral("The pedal did not confirm the upload. Check the connection, then upload the "
+                                     "effect again.") });
     QVERIFY(e.core().session().isListening());
 }
 

@@ -60,21 +60,36 @@ void TestVersion::isNewer_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<bool>("newer");
 
-    QTest::newRow("1.7 over 1.6") << "1.7" << "1.6" << true;
-    QTest::newRow("same") << "1.6" << "1.6" << false;
-    QTest::newRow("1.5.9 is older than 1.6") << "1.5.9" << "1.6" << false;
-    QTest::newRow("1.6 over 1.5.9") << "1.6" << "1.5.9" << true;
-    QTest::newRow("1.6.1 over 1.6") << "1.6.1" << "1.6" << true;
-    QTest::newRow("1.7 over 1.6.1") << "1.7" << "1.6.1" << true;
-    QTest::newRow("1.6.0 equals 1.6") << "1.6.0" << "1.6" << false;
-    QTest::newRow("1.6 equals 1.6.0") << "1.6" << "1.6.0" << false;
-    QTest::newRow("1.10 over 1.9") << "1.10" << "1.9" << true;
-    QTest::newRow("2.0 over 1.16") << "2.0" << "1.16" << true;
-    QTest::newRow("older") << "1.5" << "1.6" << false;
-    QTest::newRow("site with line end") << "1.7\n" << "1.6" << true;
-    QTest::newRow("site empty") << "" << "1.6" << false;
-    QTest::newRow("site not a version") << "Version info not available" << "1.6" << false;
-    QTest::newRow("current empty") << "1.7" << "" << false;
+    QTest::newRow("1.7 over 1.6") << "1.7"
+                                  << "1.6" << true;
+    QTest::newRow("same") << "1.6"
+                          << "1.6" << false;
+    QTest::newRow("1.5.9 is older than 1.6") << "1.5.9"
+                                             << "1.6" << false;
+    QTest::newRow("1.6 over 1.5.9") << "1.6"
+                                    << "1.5.9" << true;
+    QTest::newRow("1.6.1 over 1.6") << "1.6.1"
+                                    << "1.6" << true;
+    QTest::newRow("1.7 over 1.6.1") << "1.7"
+                                    << "1.6.1" << true;
+    QTest::newRow("1.6.0 equals 1.6") << "1.6.0"
+                                      << "1.6" << false;
+    QTest::newRow("1.6 equals 1.6.0") << "1.6"
+                                      << "1.6.0" << false;
+    QTest::newRow("1.10 over 1.9") << "1.10"
+                                   << "1.9" << true;
+    QTest::newRow("2.0 over 1.16") << "2.0"
+                                   << "1.16" << true;
+    QTest::newRow("older") << "1.5"
+                           << "1.6" << false;
+    QTest::newRow("site with line end") << "1.7\n"
+                                        << "1.6" << true;
+    QTest::newRow("site empty") << ""
+                                << "1.6" << false;
+    QTest::newRow("site not a version") << "Version info not available"
+                                        << "1.6" << false;
+    QTest::newRow("current empty") << "1.7"
+                                   << "" << false;
 }
 
 void TestVersion::isNewer()

@@ -8,11 +8,11 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QNetworkProxy>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -81,8 +81,7 @@ EditorCore::Options site(const QString &base, bool checkAtStart = false)
     return options;
 }
 
-template <typename T>
-T *dialogControl(EditorFixture &fx, const char *name)
+template <typename T> T *dialogControl(EditorFixture &fx, const char *name)
 {
     return fx.app->newVersionDialog()->findChild<T *>(QString::fromLatin1(name));
 }
@@ -138,8 +137,7 @@ void TestVersionCheck::check_data()
 
     QTest::newRow("newer") << 200 << QByteArray("OK") << QByteArray("1.7") << "New version available: 1.7" << true
                            << QString();
-    QTest::newRow("same") << 200 << QByteArray("OK") << QByteArray("1.6") << "No update available" << false
-                          << upToDate;
+    QTest::newRow("same") << 200 << QByteArray("OK") << QByteArray("1.6") << "No update available" << false << upToDate;
     QTest::newRow("same with trailing zero")
         << 200 << QByteArray("OK") << QByteArray("1.6.0") << "No update available" << false << upToDate;
     // Number by number: 1.5.9 is older than 1.6, though 159 > 16.
@@ -155,10 +153,10 @@ void TestVersionCheck::check_data()
                                << "New version available: unknown (the site answered Not Found)" << false
                                << "Error: Not Found";
     QTest::newRow("server error") << 500 << QByteArray("Internal Server Error") << QByteArray("1.7")
-                                  << "New version available: unknown (the site answered Internal Server Error)"
-                                  << false << "Error: Internal Server Error";
-    QTest::newRow("notice instead of a version") << 200 << QByteArray("OK") << QByteArray("Version info not available")
-                                                 << unknown << false << notVersion;
+                                  << "New version available: unknown (the site answered Internal Server Error)" << false
+                                  << "Error: Internal Server Error";
+    QTest::newRow("notice instead of a version")
+        << 200 << QByteArray("OK") << QByteArray("Version info not available") << unknown << false << notVersion;
     QTest::newRow("empty body") << 200 << QByteArray("OK") << QByteArray() << unknown << false << notVersion;
     QTest::newRow("html page") << 200 << QByteArray("OK") << QByteArray("<html><body>1.7</body></html>") << unknown
                                << false << notVersion;
@@ -196,8 +194,8 @@ void TestVersionCheck::check()
     QCOMPARE(fx.action("menuUpdateNow")->isEnabled(), newer);
     QCOMPARE(fx.app->newVersionDialog()->isVisible(), newer);
     QCOMPARE(fx.dialogs.informations, QStringList());
-    QCOMPARE(fx.control<QLabel>("lblStatus")->text(), failed ? QStringLiteral("Status: update check failed")
-                            : QStringLiteral("Status: "));
+    QCOMPARE(fx.control<QLabel>("lblStatus")->text(),
+        failed ? QStringLiteral("Status: update check failed") : QStringLiteral("Status: "));
     if (failed)
         QVERIFY(fx.log().contains(userMessage));
     if (status == 200) {
@@ -210,9 +208,9 @@ void TestVersionCheck::check()
     }
     if (newer) {
         QCOMPARE(dialogControl<QLabel>(fx, "Label1")->text(),
-                 QStringLiteral("A new version of the Strell X Editor is available"));
+            QStringLiteral("A new version of the Strell X Editor is available"));
         QCOMPARE(dialogControl<QLabel>(fx, "Label2")->text(),
-                 QStringLiteral("Your version: 1.6     New version: ") + menuText.section(' ', 3));
+            QStringLiteral("Your version: 1.6     New version: ") + menuText.section(' ', 3));
     }
 
     // Asked from the Info menu, the same answer is told.
@@ -464,7 +462,8 @@ void TestVersionCheck::updaterPathsStayWholeArguments()
     fx.core().versionCheck().launchUpdate();
     QCOMPARE(fx.platform.elevatedPrograms, QStringList { "/home/a b/My \"Editor\" & co/STRELL_X_Win_Updater.exe" });
     const QStringList arguments = fx.platform.elevatedArguments.first();
-    QVERIFY2(arguments.at(0).startsWith(fx.platform.temp + QStringLiteral("/strellx-update-")), qPrintable(arguments.at(0)));
+    QVERIFY2(
+        arguments.at(0).startsWith(fx.platform.temp + QStringLiteral("/strellx-update-")), qPrintable(arguments.at(0)));
     QCOMPARE(arguments.at(1), QStringLiteral("/home/a b/My \"Editor\" & co/strellx-editor"));
 }
 

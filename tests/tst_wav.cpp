@@ -36,17 +36,15 @@ QByteArray chunk(const QByteArray &id, const QByteArray &body)
 QByteArray fmtBody(quint16 format, quint16 channels, quint32 rate, quint16 bits)
 {
     const quint16 blockAlign = quint16(channels * (bits / 8));
-    return le16(format) + le16(channels) + le32(rate) + le32(rate * blockAlign) + le16(blockAlign)
-           + le16(bits);
+    return le16(format) + le16(channels) + le32(rate) + le32(rate * blockAlign) + le16(blockAlign) + le16(bits);
 }
 
 // WAVE_FORMAT_EXTENSIBLE with the given sub-format code in the standard GUID.
 QByteArray extensibleFmtBody(quint16 subFormat, quint16 channels, quint32 rate, quint16 bits,
-                             const QByteArray &guidTail = QByteArray::fromHex(
-                                 "000000001000800000AA00389B71"))
+    const QByteArray &guidTail = QByteArray::fromHex("000000001000800000AA00389B71"))
 {
-    return fmtBody(0xFFFE, channels, rate, bits) + le16(22) + le16(bits) + le32(channels == 1 ? 4 : 3)
-           + le16(subFormat) + guidTail;
+    return fmtBody(0xFFFE, channels, rate, bits) + le16(22) + le16(bits) + le32(channels == 1 ? 4 : 3) + le16(subFormat)
+        + guidTail;
 }
 
 QByteArray riff(const QList<QByteArray> &chunks)
@@ -84,15 +82,14 @@ QString expectedWords(const QByteArray &data24, int count)
         const QByteArray b = data24.mid(i * 3, 3);
         const QByteArray sign = uchar(b[2]) >= 0x80 ? "FF" : "00";
         words += QString::fromLatin1(sign + QByteArray(1, b[2]).toHex().toUpper()
-                                     + QByteArray(1, b[1]).toHex().toUpper()
-                                     + QByteArray(1, b[0]).toHex().toUpper());
+            + QByteArray(1, b[1]).toHex().toUpper() + QByteArray(1, b[0]).toHex().toUpper());
     }
     return words;
 }
 
 QByteArray canonical24(const QByteArray &data, quint32 rate = 48000)
 {
-    return riff({chunk("fmt ", fmtBody(1, 1, rate, 24)), chunk("data", data)});
+    return riff({ chunk("fmt ", fmtBody(1, 1, rate, 24)), chunk("data", data) });
 }
 
 // A catalogue-like image: recognisable text everywhere, a unit impulse in the
@@ -177,7 +174,7 @@ void TestWav::sampleConversion()
     QFETCH(QByteArray, sampleBytes);
     QFETCH(QString, word);
 
-    const WavInfo info = WavReader::read(riff({chunk("fmt ", fmt), chunk("data", sampleBytes)}));
+    const WavInfo info = WavReader::read(riff({ chunk("fmt ", fmt), chunk("data", sampleBytes) }));
     QVERIFY2(info.ok(), qPrintable(info.error));
     QCOMPARE(info.sampleCount(), 1);
     QCOMPARE(WavReader::wordHex(info.firstChannelSamples24.first()), word);
@@ -277,8 +274,8 @@ void TestWav::everyRuleKeepsImageLength()
     QCOMPARE(rule->prefixLength, blockStartByte * 2);
 
     const QByteArray data = pcm24(rampSamples(1000));
-    const IrMerge::Result words =
-        IrMerge::convertIrData(WavReader::read(canonical24(data)).firstChannelSamples24, rule->taps);
+    const IrMerge::Result words
+        = IrMerge::convertIrData(WavReader::read(canonical24(data)).firstChannelSamples24, rule->taps);
     QVERIFY(words.ok());
     const QString image = syntheticImage(*rule);
     const IrMerge::Result merged = IrMerge::merge(image, words.text, *rule);
@@ -292,10 +289,14 @@ void TestWav::catalogueImages_data()
     QTest::addColumn<QString>("effect");
     QTest::addColumn<QString>("resource");
 
-    QTest::newRow("Basic") << "Basic IR Loader" << ":/res/BASIC_IR_LOADER";
-    QTest::newRow("EQ") << "IR Loader + EQ" << ":/res/IR_LOADER_PLUS_EQ";
-    QTest::newRow("Mirrow") << "Mirrow + IR Loader" << ":/res/MIRROW_PLUS_IR_LOADER";
-    QTest::newRow("Zarp") << "Zarp + IR Loader" << ":/res/ZARP_PLUS_IR_LOADER";
+    QTest::newRow("Basic") << "Basic IR Loader"
+                           << ":/res/BASIC_IR_LOADER";
+    QTest::newRow("EQ") << "IR Loader + EQ"
+                        << ":/res/IR_LOADER_PLUS_EQ";
+    QTest::newRow("Mirrow") << "Mirrow + IR Loader"
+                            << ":/res/MIRROW_PLUS_IR_LOADER";
+    QTest::newRow("Zarp") << "Zarp + IR Loader"
+                          << ":/res/ZARP_PLUS_IR_LOADER";
 }
 
 void TestWav::catalogueImages()
@@ -314,8 +315,8 @@ void TestWav::catalogueImages()
     QCOMPARE(block, QStringLiteral("FF800000") + QString(rule->blockLength() - 8, QLatin1Char('0')));
 
     const QByteArray data = pcm24(rampSamples(rule->samplesTaken));
-    const IrMerge::Result words =
-        IrMerge::convertIrData(WavReader::read(canonical24(data)).firstChannelSamples24, rule->taps);
+    const IrMerge::Result words
+        = IrMerge::convertIrData(WavReader::read(canonical24(data)).firstChannelSamples24, rule->taps);
     const IrMerge::Result merged = IrMerge::merge(image, words.text, *rule);
     QVERIFY2(merged.ok(), qPrintable(merged.error));
     QCOMPARE(merged.text.size(), image.size());
@@ -333,15 +334,14 @@ void TestWav::chunkLayouts_data()
     const QByteArray list = chunk("LIST", QByteArray("INFOISFT\x06\0\0\0editor", 18));
     const QByteArray odd = chunk("junk", "abcde"); // 5 bytes and a pad byte
 
-    QTest::newRow("canonical") << riff({fmt, data});
-    QTest::newRow("LIST before fmt") << riff({list, fmt, data});
-    QTest::newRow("LIST after fmt") << riff({fmt, list, data});
-    QTest::newRow("LIST before and after fmt") << riff({list, fmt, list, data, list});
-    QTest::newRow("odd chunk with pad byte") << riff({odd, fmt, odd, data});
-    QTest::newRow("data before fmt") << riff({data, fmt});
-    QTest::newRow("fmt with 18 bytes")
-        << riff({chunk("fmt ", fmtBody(1, 1, 48000, 24) + le16(0)), data});
-    QByteArray wrongRiffSize = riff({list, fmt, data});
+    QTest::newRow("canonical") << riff({ fmt, data });
+    QTest::newRow("LIST before fmt") << riff({ list, fmt, data });
+    QTest::newRow("LIST after fmt") << riff({ fmt, list, data });
+    QTest::newRow("LIST before and after fmt") << riff({ list, fmt, list, data, list });
+    QTest::newRow("odd chunk with pad byte") << riff({ odd, fmt, odd, data });
+    QTest::newRow("data before fmt") << riff({ data, fmt });
+    QTest::newRow("fmt with 18 bytes") << riff({ chunk("fmt ", fmtBody(1, 1, 48000, 24) + le16(0)), data });
+    QByteArray wrongRiffSize = riff({ list, fmt, data });
     qToLittleEndian<quint32>(4, wrongRiffSize.data() + 4);
     QTest::newRow("RIFF size wrong") << wrongRiffSize;
 }
@@ -379,7 +379,7 @@ void TestWav::chunkLayouts()
     QCOMPARE(streamed.dataSize, info.dataSize);
     QCOMPARE(streamed.headerLog.mid(0, 11), log.mid(0, 11));
     QCOMPARE(streamed.headerLog.value(11),
-             "Audio data: " + QString::fromLatin1(plainData.left(rule->samplesTaken * 3).toHex().toUpper()));
+        "Audio data: " + QString::fromLatin1(plainData.left(rule->samplesTaken * 3).toHex().toUpper()));
 }
 
 void TestWav::stereoTakesFirstChannel()
@@ -387,9 +387,8 @@ void TestWav::stereoTakesFirstChannel()
     const QList<qint32> left = rampSamples(920);
     QByteArray interleaved;
     for (qint32 s : left)
-        interleaved += pcm24({s}) + QByteArray::fromHex("ABCDEF");
-    const QByteArray file =
-        riff({chunk("fmt ", fmtBody(1, 2, 48000, 24)), chunk("data", interleaved)});
+        interleaved += pcm24({ s }) + QByteArray::fromHex("ABCDEF");
+    const QByteArray file = riff({ chunk("fmt ", fmtBody(1, 2, 48000, 24)), chunk("data", interleaved) });
 
     const WavInfo info = WavReader::read(file);
     QVERIFY2(info.ok(), qPrintable(info.error));
@@ -404,7 +403,7 @@ void TestWav::stereoTakesFirstChannel()
     QByteArray quad;
     for (int i = 0; i < 4; ++i)
         quad += QByteArray::fromHex("78563412") + QByteArray::fromHex("00000080").repeated(3);
-    const WavInfo info4 = WavReader::read(riff({chunk("fmt ", fmtBody(1, 4, 48000, 32)), chunk("data", quad)}));
+    const WavInfo info4 = WavReader::read(riff({ chunk("fmt ", fmtBody(1, 4, 48000, 32)), chunk("data", quad) }));
     QVERIFY2(info4.ok(), qPrintable(info4.error));
     QCOMPARE(info4.firstChannelSamples24, QList<qint32>(4, 0x123456));
 }
@@ -446,23 +445,22 @@ void TestWav::refusedFiles_data()
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("text") << QByteArray("Hello, this is not a sound file at all.");
     QTest::newRow("RIFF but not WAVE") << QByteArray("RIFF\x04\0\0\0AVI ", 12);
-    QTest::newRow("no fmt") << riff({data});
-    QTest::newRow("no data") << riff({chunk("fmt ", fmtBody(1, 1, 48000, 24))});
-    QTest::newRow("fmt too short") << riff({chunk("fmt ", fmtBody(1, 1, 48000, 24).left(14)), data});
-    QTest::newRow("8-bit PCM") << riff({chunk("fmt ", fmtBody(1, 1, 48000, 8)), data});
-    QTest::newRow("ADPCM") << riff({chunk("fmt ", fmtBody(2, 1, 48000, 24)), data});
-    QTest::newRow("24-bit float") << riff({chunk("fmt ", fmtBody(3, 1, 48000, 24)), data});
-    QTest::newRow("64-bit float") << riff({chunk("fmt ", fmtBody(3, 1, 48000, 64)), data});
-    QTest::newRow("no channels") << riff({chunk("fmt ", fmtBody(1, 0, 48000, 24)), data});
+    QTest::newRow("no fmt") << riff({ data });
+    QTest::newRow("no data") << riff({ chunk("fmt ", fmtBody(1, 1, 48000, 24)) });
+    QTest::newRow("fmt too short") << riff({ chunk("fmt ", fmtBody(1, 1, 48000, 24).left(14)), data });
+    QTest::newRow("8-bit PCM") << riff({ chunk("fmt ", fmtBody(1, 1, 48000, 8)), data });
+    QTest::newRow("ADPCM") << riff({ chunk("fmt ", fmtBody(2, 1, 48000, 24)), data });
+    QTest::newRow("24-bit float") << riff({ chunk("fmt ", fmtBody(3, 1, 48000, 24)), data });
+    QTest::newRow("64-bit float") << riff({ chunk("fmt ", fmtBody(3, 1, 48000, 64)), data });
+    QTest::newRow("no channels") << riff({ chunk("fmt ", fmtBody(1, 0, 48000, 24)), data });
     QTest::newRow("block align too small")
-        << riff({chunk("fmt ", fmtBody(1, 2, 48000, 24).replace(12, 2, le16(3))), data});
-    QTest::newRow("extensible, other GUID")
-        << riff({chunk("fmt ", extensibleFmtBody(1, 1, 48000, 24,
-                                                 QByteArray::fromHex("000000001000800000AA00389B72"))),
-                 data});
+        << riff({ chunk("fmt ", fmtBody(1, 2, 48000, 24).replace(12, 2, le16(3))), data });
+    QTest::newRow("extensible, other GUID") << riff(
+        { chunk("fmt ", extensibleFmtBody(1, 1, 48000, 24, QByteArray::fromHex("000000001000800000AA00389B72"))),
+            data });
     QTest::newRow("extensible, fmt of 18 bytes")
-        << riff({chunk("fmt ", fmtBody(0xFFFE, 1, 48000, 24) + le16(0)), data});
-    QTest::newRow("extensible, A-law") << riff({chunk("fmt ", extensibleFmtBody(6, 1, 48000, 24)), data});
+        << riff({ chunk("fmt ", fmtBody(0xFFFE, 1, 48000, 24) + le16(0)), data });
+    QTest::newRow("extensible, A-law") << riff({ chunk("fmt ", extensibleFmtBody(6, 1, 48000, 24)), data });
 }
 
 void TestWav::refusedFiles()
@@ -478,8 +476,8 @@ void TestWav::anyPrefixOfAFileIsSafe()
 {
     // Every cut of a file with extra chunks reads without touching bytes
     // beyond the cut (a sanitizer build catches any slip).
-    const QByteArray full = riff({chunk("LIST", "abc"), chunk("fmt ", extensibleFmtBody(1, 2, 44100, 32)),
-                                  chunk("data", QByteArray(8 * 20, '\x11')), chunk("LIST", "x")});
+    const QByteArray full = riff({ chunk("LIST", "abc"), chunk("fmt ", extensibleFmtBody(1, 2, 44100, 32)),
+        chunk("data", QByteArray(8 * 20, '\x11')), chunk("LIST", "x") });
     for (qsizetype n = 0; n <= full.size(); ++n) {
         const QByteArray cut(full.constData(), n); // a deep copy of exactly n bytes
         const WavInfo info = WavReader::read(cut);
@@ -550,7 +548,7 @@ bool writeLargeWav(const QString &path, const QList<qint32> &leading, qint64 dat
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray header = riff({chunk("fmt ", fmtBody(1, 1, 48000, 24))}) + "data" + le32(quint32(dataBytes));
+    const QByteArray header = riff({ chunk("fmt ", fmtBody(1, 1, 48000, 24)) }) + "data" + le32(quint32(dataBytes));
     QByteArray head = header;
     qToLittleEndian<quint32>(quint32(header.size() - 8 + dataBytes), head.data() + 4);
     if (file.write(head) != head.size())
@@ -597,12 +595,12 @@ void TestWav::largeFileStreams()
     QCOMPARE(info.headerLog.value(11), "Audio data: " + QString::fromLatin1(pcm24(ramp).toHex().toUpper()));
     QVERIFY(peakBefore > 0);
     QVERIFY2(growthKiB < 32 * 1024,
-             qPrintable(QStringLiteral("peak memory grew by %1 KiB in %2 ms").arg(growthKiB).arg(ms)));
+        qPrintable(QStringLiteral("peak memory grew by %1 KiB in %2 ms").arg(growthKiB).arg(ms)));
 }
 
 void TestWav::fileLimits_data()
 {
-    QTest::addColumn<qint64>("size");  // on disk, made sparse; 0: a link to /dev/zero
+    QTest::addColumn<qint64>("size"); // on disk, made sparse; 0: a link to /dev/zero
     QTest::addColumn<QString>("error"); // "%1" stands for the path
 
     QTest::newRow("exactly the limit") << WavReader::MaxFileBytes << QString();

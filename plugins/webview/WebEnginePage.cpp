@@ -11,7 +11,8 @@ namespace {
 class WebEnginePage : public WebPage
 {
 public:
-    explicit WebEnginePage(QWidget *parent) : m_view(new QWebEngineView(parent))
+    explicit WebEnginePage(QWidget *parent)
+        : m_view(new QWebEngineView(parent))
     {
         // The connections end with this object (m_context), which the editor
         // may drop before the view itself goes.
@@ -19,11 +20,11 @@ public:
             if (m_handler)
                 m_handler(ok, ok ? QString() : m_lastError);
         });
-        QObject::connect(m_view->page(), &QWebEnginePage::loadingChanged, &m_context,
-                         [this](const QWebEngineLoadingInfo &info) {
-                             if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-                                 m_lastError = info.errorString();
-                         });
+        QObject::connect(
+            m_view->page(), &QWebEnginePage::loadingChanged, &m_context, [this](const QWebEngineLoadingInfo &info) {
+                if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                    m_lastError = info.errorString();
+            });
     }
 
     QWidget *widget() override { return m_view; }

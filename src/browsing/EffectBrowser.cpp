@@ -14,17 +14,18 @@ namespace {
 
 constexpr int ImpulseResponseCategory = 5;
 
-const char *const ImpulseResponseHelp = QT_TRANSLATE_NOOP("EffectBrowser", "How to load an impulse response:\r\n"
-                                                   "1) Select an IR load algorithm in Impulse Response category\r\n"
-                                                   "2) Go to File and click Load IR, choose the desired WAV file\r\n"
-                                                   "3) Click UPLOAD SELECTED EFFECT button\r\n"
-                                                   "Works best with 48kHz sampling rate at a bitrate of 24 or 32 bit");
+const char *const ImpulseResponseHelp = QT_TRANSLATE_NOOP("EffectBrowser",
+    "How to load an impulse response:\r\n"
+    "1) Select an IR load algorithm in Impulse Response category\r\n"
+    "2) Go to File and click Load IR, choose the desired WAV file\r\n"
+    "3) Click UPLOAD SELECTED EFFECT button\r\n"
+    "Works best with 48kHz sampling rate at a bitrate of 24 or 32 bit");
 
 } // namespace
 
 EffectBrowser::EffectBrowser(PedalSession &session, Catalogue &catalogue, ParameterModel &parameters,
-                             PedalSettings &settings, ImpulseResponseLoader &impulseResponses, DiagnosticLog &log,
-                             UserDialogs &dialogs, EditorActions &actions, QObject *parent)
+    PedalSettings &settings, ImpulseResponseLoader &impulseResponses, DiagnosticLog &log, UserDialogs &dialogs,
+    EditorActions &actions, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_catalogue(catalogue)
@@ -91,7 +92,7 @@ void EffectBrowser::fillEffectList()
     // the rows must follow the category list as it was when the walk began.
     const QStringList names = m_catalogue.resourceLines;
     for (const QString &name : names) {
-        Row row{name, true};
+        Row row { name, true };
         if (m_session.state().bankMode()) {
             // An FX bank holds at most 5440 bytes; larger effects are shown
             // but cannot be chosen, nor can one whose image does not load

@@ -29,8 +29,8 @@ public:
     };
 
     EffectBrowser(PedalSession &session, Catalogue &catalogue, ParameterModel &parameters, PedalSettings &settings,
-                  ImpulseResponseLoader &impulseResponses, DiagnosticLog &log, UserDialogs &dialogs,
-                  EditorActions &actions, QObject *parent = nullptr);
+        ImpulseResponseLoader &impulseResponses, DiagnosticLog &log, UserDialogs &dialogs, EditorActions &actions,
+        QObject *parent = nullptr);
 
     QStringList categories() const { return m_categories; }
     int currentCategory() const { return m_currentCategory; }

@@ -23,8 +23,8 @@ constexpr int BypassSettleMs = 40;
 } // namespace
 
 UploadController::UploadController(PedalSession &session, Catalogue &catalogue, PedalSettings &settings,
-                                   ImpulseResponseLoader &impulseResponses, DiagnosticLog &log, UserDialogs &dialogs,
-                                   StatusLine &status, QObject *parent)
+    ImpulseResponseLoader &impulseResponses, DiagnosticLog &log, UserDialogs &dialogs, StatusLine &status,
+    QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_catalogue(catalogue)
@@ -142,8 +142,8 @@ bool UploadController::isImpulseResponseEffect(const QString &effectName)
     return m_catalogue.resourceLines.contains(effectName);
 }
 
-std::optional<QByteArray> UploadController::imageToUpload(const QString &effectName, bool impulseResponse,
-                                                         std::optional<int> &bank)
+std::optional<QByteArray> UploadController::imageToUpload(
+    const QString &effectName, bool impulseResponse, std::optional<int> &bank)
 {
     const RunState &s = m_session.state();
     QString image;
@@ -152,7 +152,7 @@ std::optional<QByteArray> UploadController::imageToUpload(const QString &effectN
         m_log.printLine(QStringLiteral("file content size: ") + QString::number(merged.size() / 2));
         if (merged.isEmpty()) {
             m_dialogs.information(tr("No impulse response is loaded for ") + effectName
-                                  + tr(". Choose a WAV file with File, Load IR, then upload again."));
+                + tr(". Choose a WAV file with File, Load IR, then upload again."));
             return std::nullopt;
         }
         image = merged;
@@ -162,8 +162,7 @@ std::optional<QByteArray> UploadController::imageToUpload(const QString &effectN
         // The catalogue reports a failed load itself; the lines it keeps then
         // belong to something else and must not be sent.
         if (!m_catalogue.read_file_from_stream(resourceName)) {
-            m_dialogs.information(tr("The image of ") + effectName
-                                  + tr(" could not be loaded. Nothing was uploaded."));
+            m_dialogs.information(tr("The image of ") + effectName + tr(" could not be loaded. Nothing was uploaded."));
             return std::nullopt;
         }
         image = m_catalogue.resourceLines.value(0);
@@ -173,8 +172,7 @@ std::optional<QByteArray> UploadController::imageToUpload(const QString &effectN
     // receives and runs it.
     const int size = int(image.size() / 2);
     if (image.isEmpty() || !HexText::isComplete(image) || size > 65536) {
-        m_dialogs.information(tr("The image of ") + effectName
-                              + tr(" is damaged. Nothing was uploaded."));
+        m_dialogs.information(tr("The image of ") + effectName + tr(" is damaged. Nothing was uploaded."));
         return std::nullopt;
     }
 

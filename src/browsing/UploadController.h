@@ -31,8 +31,8 @@ public:
     static constexpr int ConfirmationLimitMs = 5000;
 
     UploadController(PedalSession &session, Catalogue &catalogue, PedalSettings &settings,
-                     ImpulseResponseLoader &impulseResponses, DiagnosticLog &log, UserDialogs &dialogs,
-                     StatusLine &status, QObject *parent = nullptr);
+        ImpulseResponseLoader &impulseResponses, DiagnosticLog &log, UserDialogs &dialogs, StatusLine &status,
+        QObject *parent = nullptr);
 
     // The status line, where the upload shows where it stands.
     QString status() const;

@@ -64,13 +64,13 @@ std::optional<QString> Catalogue::effectNameForNumber(int n)
 QStringList Catalogue::categoryNames()
 {
     // The names the catalogue's lists go by; the window shows them translated.
-    return {QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Gain")),
-            QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Modulation")),
-            QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Synthesis")),
-            QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Filter")),
-            QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Dynamic")),
-            QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Impulse Response")),
-            QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Other"))};
+    return { QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Gain")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Modulation")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Synthesis")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Filter")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Dynamic")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Impulse Response")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Catalogue", "Other")) };
 }
 
 QString Catalogue::categoryResourceName(int category)

@@ -30,8 +30,7 @@ bool ResourceStore::exists(const QString &name)
     // A name with a path separator, or "." and "..", would reach into the
     // resource tree rather than name one resource.
     const QString upper = name.toUpper();
-    return !upper.isEmpty() && !upper.contains(QLatin1Char('/'))
-           && QFileInfo(path(upper)).isFile();
+    return !upper.isEmpty() && !upper.contains(QLatin1Char('/')) && QFileInfo(path(upper)).isFile();
 }
 
 QStringList splitResourceLines(const QByteArray &data)

@@ -41,12 +41,13 @@ void Clock::runDue()
 
 static qint64 monotonicNs()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-RealClock::RealClock(QObject *parent) : m_startNs(monotonicNs())
+RealClock::RealClock(QObject *parent)
+    : m_startNs(monotonicNs())
 {
     setParent(parent);
     m_timer.setSingleShot(true);
@@ -72,7 +73,9 @@ void RealClock::rescheduled()
 }
 
 ClockTimer::ClockTimer(Clock &clock, int intervalMs, QObject *parent)
-    : QObject(parent), m_clock(clock), m_intervalMs(intervalMs)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_intervalMs(intervalMs)
 {
 }
 

@@ -42,15 +42,23 @@ public:
     class SleepAwaiter
     {
     public:
-        SleepAwaiter(Clock &clock, qint64 us) : m_clock(clock), m_us(us) {}
-        SleepAwaiter(SleepAwaiter &&other) noexcept : m_clock(other.m_clock), m_us(other.m_us) {}
+        SleepAwaiter(Clock &clock, qint64 us)
+            : m_clock(clock)
+            , m_us(us)
+        {
+        }
+        SleepAwaiter(SleepAwaiter &&other) noexcept
+            : m_clock(other.m_clock)
+            , m_us(other.m_us)
+        {
+        }
         ~SleepAwaiter() { m_clock.cancel(m_id); }
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> handle)
         {
             m_id = m_clock.callAfterUs(m_us, [handle] { handle.resume(); });
         }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
 
     private:
         Clock &m_clock;
@@ -63,7 +71,7 @@ protected:
     // Runs every callback that is due at the present time, in order.
     void runDue();
     // The earliest due time has changed.
-    virtual void rescheduled() {}
+    virtual void rescheduled() { }
 
 private:
     std::map<std::pair<qint64, TimerId>, std::function<void()>> m_queue;

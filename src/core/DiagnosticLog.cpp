@@ -18,7 +18,7 @@ void DiagnosticLog::add(const QString &text, bool scroll)
     if (m_holdingStartupLines) {
         if (m_startupLines.size() >= StartupLinesLimit)
             m_startupLines.removeFirst();
-        m_startupLines.append({text, scroll});
+        m_startupLines.append({ text, scroll });
     }
     emit lineAdded(text, scroll);
 }

@@ -1,13 +1,14 @@
 #include "EditorActions.h"
 
-EditorActions::EditorActions(QObject *parent) : QObject(parent)
+EditorActions::EditorActions(QObject *parent)
+    : QObject(parent)
 {
     // As the main window starts: the pedal commands wait for a link, and
     // "Update Now" for a check that finds a newer version.
-    for (Action a : {LoadConfiguration, SaveConfiguration, LoadIR, Midi, Mode, LiveGroup, EffectInfo, Upload,
-                     GetStoredEffect, Request, Assign, StoreSettings, Unlink, StartFirmwareUpgrade, UpdateNow})
+    for (Action a : { LoadConfiguration, SaveConfiguration, LoadIR, Midi, Mode, LiveGroup, EffectInfo, Upload,
+             GetStoredEffect, Request, Assign, StoreSettings, Unlink, StartFirmwareUpgrade, UpdateNow })
         m_enabled[a] = false;
-    for (Action a : {EffectList, CategoryList, LiveSwitch, BankGroup, Scan, UpgradeMode})
+    for (Action a : { EffectList, CategoryList, LiveSwitch, BankGroup, Scan, UpgradeMode })
         m_enabled[a] = true;
 }
 

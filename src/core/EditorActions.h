@@ -14,28 +14,28 @@ class EditorActions : public QObject
     Q_OBJECT
 public:
     enum Action {
-        Upload,            // "Upload Selected Effect"
-        GetStoredEffect,   // "Get FX Stored on Pedal"
-        Request,           // "Request Settings from Pedal"
-        Assign,            // "Assign"
-        StoreSettings,     // "Store Settings On Pedal"
+        Upload, // "Upload Selected Effect"
+        GetStoredEffect, // "Get FX Stored on Pedal"
+        Request, // "Request Settings from Pedal"
+        Assign, // "Assign"
+        StoreSettings, // "Store Settings On Pedal"
         LoadConfiguration, // File > "Load Configuration"
         SaveConfiguration, // File > "Save Configuration"
-        LoadIR,            // File > "Load IR"
+        LoadIR, // File > "Load IR"
         EffectList,
         CategoryList,
-        Midi,              // Settings > "MIDI"
-        Mode,              // Settings > "Mode"
+        Midi, // Settings > "MIDI"
+        Mode, // Settings > "Mode"
         LiveSwitch,
-        LiveGroup,         // the Live label; the switch inside follows it
-        Bypass,            // the bypass switch (while a pedal is linked)
-        BankGroup,         // "FX Bank" with its three radio buttons
-        EffectInfo,        // "?"
-        Scan,              // Connection > "Scan and Link"
-        Unlink,            // Connection > "Unlink"
-        UpgradeMode,       // Firmware Upgrade > "Upgrade Mode"
+        LiveGroup, // the Live label; the switch inside follows it
+        Bypass, // the bypass switch (while a pedal is linked)
+        BankGroup, // "FX Bank" with its three radio buttons
+        EffectInfo, // "?"
+        Scan, // Connection > "Scan and Link"
+        Unlink, // Connection > "Unlink"
+        UpgradeMode, // Firmware Upgrade > "Upgrade Mode"
         StartFirmwareUpgrade,
-        UpdateNow,         // Info > "Update Now"
+        UpdateNow, // Info > "Update Now"
         ActionCount
     };
     Q_ENUM(Action)
@@ -60,6 +60,6 @@ signals:
     void focusRequested(EditorActions::Action action);
 
 private:
-    std::array<bool, ActionCount> m_enabled{};
+    std::array<bool, ActionCount> m_enabled {};
     bool m_startFirmwareUpgradeVisible = false;
 };

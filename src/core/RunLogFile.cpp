@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-RunLogFile::RunLogFile(DiagnosticLog &log, QObject *parent) : QObject(parent), m_log(log)
+RunLogFile::RunLogFile(DiagnosticLog &log, QObject *parent)
+    : QObject(parent)
+    , m_log(log)
 {
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(FlushDelayMs);
@@ -30,7 +32,7 @@ bool RunLogFile::open(const QString &folder, const QStringList &earlier, int kee
         return false;
     }
     // The oldest runs go first; names sort by the time they were made.
-    const QStringList old = dir.entryList({QStringLiteral("strellx-*.log")}, QDir::Files, QDir::Name);
+    const QStringList old = dir.entryList({ QStringLiteral("strellx-*.log") }, QDir::Files, QDir::Name);
     for (qsizetype i = 0; i + qMax(keepRuns - 1, 0) < old.size(); ++i)
         dir.remove(old.at(i));
 

@@ -38,11 +38,10 @@ void SettingsFolder::create(UserDialogs &dialogs)
 {
     if (!QDir().mkpath(makerFolder()))
         dialogs.information(QCoreApplication::translate("SettingsFolder", "Error creating folder: ")
-                            + QCoreApplication::translate("SettingsFolder", "cannot create ") + makerFolder());
+            + QCoreApplication::translate("SettingsFolder", "cannot create ") + makerFolder());
     if (!QDir().mkpath(productFolder()))
         dialogs.information(QCoreApplication::translate("SettingsFolder", "Error creating subfolder: ")
-                            + QCoreApplication::translate("SettingsFolder", "cannot create ")
-                            + productFolder());
+            + QCoreApplication::translate("SettingsFolder", "cannot create ") + productFolder());
 }
 
 std::optional<QByteArray> SettingsFolder::readSmallFile(const QString &path, QString *error, qint64 limit)

@@ -15,12 +15,15 @@ class UserDialogs;
 class SettingsFolder
 {
 public:
-    explicit SettingsFolder(Platform &platform) : m_platform(platform) {}
+    explicit SettingsFolder(Platform &platform)
+        : m_platform(platform)
+    {
+    }
 
-    QString makerFolder() const;   // documents/Tavrin
+    QString makerFolder() const; // documents/Tavrin
     QString productFolder() const; // documents/Tavrin/Strell X
-    QString presetFolder() const;  // .../Preset
-    QString logFolder() const;     // .../Logs
+    QString presetFolder() const; // .../Preset
+    QString logFolder() const; // .../Logs
     QString filePath(const QString &name) const; // a file in the product folder
 
     // Makes the maker's and the product's folders; a folder that cannot be
@@ -29,8 +32,7 @@ public:
 
     // The content of a small settings file: nullopt when it is missing, not
     // a regular file, unreadable or larger than `limit` (why in `error`).
-    static std::optional<QByteArray> readSmallFile(const QString &path, QString *error = nullptr,
-                                                   qint64 limit = 4096);
+    static std::optional<QByteArray> readSmallFile(const QString &path, QString *error = nullptr, qint64 limit = 4096);
     // Replaces the file whole or not at all; false with the reason otherwise.
     static bool writeFile(const QString &path, const QByteArray &content, QString *error = nullptr);
 

@@ -37,5 +37,6 @@ public:
     // Qt's form, e.g. "Preset files (*.txt)".
     virtual QString openFile(const QString &title, const QString &filter, const QString &folder) = 0;
     virtual QString saveFile(const QString &title, const QString &filter, const QString &folder,
-                             const QString &suggestedName, const QString &defaultSuffix) = 0;
+        const QString &suggestedName, const QString &defaultSuffix)
+        = 0;
 };

@@ -8,7 +8,7 @@ QRect WindowPlacement::fit(QPoint frameTopLeft, QSize clientSize, QMargins frame
     const int frameHeight = frame.top() + frame.bottom();
     // The designed size where it fits, the available room where it does not.
     const QSize client(std::max(1, std::min(clientSize.width(), available.width() - frameWidth)),
-                       std::max(1, std::min(clientSize.height(), available.height() - frameHeight)));
+        std::max(1, std::min(clientSize.height(), available.height() - frameHeight)));
     const QSize outer(client.width() + frameWidth, client.height() + frameHeight);
     // Moved back just far enough for its far edges to lie inside, then so
     // that its near edges do.

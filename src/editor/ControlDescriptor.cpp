@@ -59,10 +59,10 @@ QStringList ControlDescriptor::rowLogLines(int index) const
         return {};
     switch (kind(index)) {
     case Kind::Switch:
-        return {switchOffText.at(index), switchOnText.at(index)};
+        return { switchOffText.at(index), switchOnText.at(index) };
     case Kind::Selector: {
         const QString &line = parameterLine.at(index);
-        QStringList lines {line.mid(line.indexOf(u';') + 1)};
+        QStringList lines { line.mid(line.indexOf(u';') + 1) };
         lines << multiSwitchPositionTexts.at(index);
         return lines;
     }
@@ -96,7 +96,7 @@ ControlDescriptor::ParseResult ControlDescriptor::parse(const QString &text)
             "3 or 4 characters")
                            .arg(d.header, plural(int(d.header.size()), "character", "characters")));
     }
-    int counts[4] = {0, 0, 0, 0};
+    int counts[4] = { 0, 0, 0, 0 };
     for (int i = 0; i < d.header.size(); ++i) {
         counts[i] = hexDigitValue(d.header.at(i));
         if (counts[i] < 0) {
@@ -206,13 +206,13 @@ ControlDescriptor::SwitchTexts ControlDescriptor::splitSwitchLine(const QString 
 {
     const qsizetype first = line.indexOf(u':');
     if (first < 0)
-        return {line, line, line};
+        return { line, line, line };
     const qsizetype second = line.indexOf(u':', first + 1);
     if (second < 0) {
         const QString rest = line.mid(first + 1);
-        return {line.left(first), rest, rest};
+        return { line.left(first), rest, rest };
     }
-    return {line.left(first), line.mid(first + 1, second - first - 1), line.mid(second + 1)};
+    return { line.left(first), line.mid(first + 1, second - first - 1), line.mid(second + 1) };
 }
 
 QString ControlDescriptor::buttonName(const QString &line)
@@ -225,6 +225,6 @@ ControlDescriptor::SelectorTexts ControlDescriptor::splitSelectorLine(const QStr
 {
     const qsizetype first = line.indexOf(u';');
     if (first < 0)
-        return {line, {}};
-    return {line.left(first), line.mid(first + 1).split(u';')};
+        return { line, {} };
+    return { line.left(first), line.mid(first + 1).split(u';') };
 }

@@ -18,10 +18,10 @@ public:
     struct Definition
     {
         Kind kind = Kind::Knob;
-        QString line;       // the descriptor line, unchanged
-        QString name;       // the name label's text
+        QString line; // the descriptor line, unchanged
+        QString name; // the name label's text
         quint16 address = 0; // from the effect image
-        QString offText;    // switch only
+        QString offText; // switch only
         QString onText;
         QStringList positions; // selector only
     };
@@ -58,8 +58,7 @@ signals:
 
 private:
     friend class ParameterModel;
-    template <typename T>
-    bool update(T &field, const T &value)
+    template <typename T> bool update(T &field, const T &value)
     {
         if (field == value)
             return false;
@@ -87,7 +86,10 @@ class Readback : public QObject
     Q_OBJECT
 public:
     Readback(int index, const QString &name, bool editable, QObject *parent = nullptr)
-        : QObject(parent), m_index(index), m_name(name), m_ledEnabled(editable)
+        : QObject(parent)
+        , m_index(index)
+        , m_name(name)
+        , m_ledEnabled(editable)
     {
     }
 

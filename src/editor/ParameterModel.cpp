@@ -13,14 +13,13 @@
 #include "session/PedalSession.h"
 
 const QStringList ParameterModel::AssignmentItems
-    = {QStringLiteral("KI"), QStringLiteral("KII"), QStringLiteral("KIII"), QStringLiteral("KIV"),
-       QStringLiteral("KV"), QStringLiteral("B1"),  QStringLiteral("B2"),   QStringLiteral("B3"),
-       QStringLiteral("FS"), QStringLiteral("FL"),  QStringLiteral("RMT"),  QStringLiteral("EXP"),
-       QStringLiteral("--")};
-const QStringList ParameterModel::LedItems
-    = {QStringLiteral("SX"), QStringLiteral("DX"), QStringLiteral("RED"), QStringLiteral("GREEN"), QStringLiteral("--")};
+    = { QStringLiteral("KI"), QStringLiteral("KII"), QStringLiteral("KIII"), QStringLiteral("KIV"),
+          QStringLiteral("KV"), QStringLiteral("B1"), QStringLiteral("B2"), QStringLiteral("B3"), QStringLiteral("FS"),
+          QStringLiteral("FL"), QStringLiteral("RMT"), QStringLiteral("EXP"), QStringLiteral("--") };
+const QStringList ParameterModel::LedItems = { QStringLiteral("SX"), QStringLiteral("DX"), QStringLiteral("RED"),
+    QStringLiteral("GREEN"), QStringLiteral("--") };
 const QStringList ParameterModel::BypassPresetItems
-    = {QStringLiteral("FS"), QStringLiteral("FL"), QStringLiteral("RMT"), QStringLiteral("--")};
+    = { QStringLiteral("FS"), QStringLiteral("FL"), QStringLiteral("RMT"), QStringLiteral("--") };
 
 namespace {
 
@@ -46,8 +45,8 @@ QString hex2(int code)
 
 } // namespace
 
-ParameterModel::ParameterModel(PedalSession &session, Catalogue &catalogue, DiagnosticLog &log,
-                               UserDialogs &dialogs, EditorActions &actions, StatusLine &status, QObject *parent)
+ParameterModel::ParameterModel(PedalSession &session, Catalogue &catalogue, DiagnosticLog &log, UserDialogs &dialogs,
+    EditorActions &actions, StatusLine &status, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_catalogue(catalogue)
@@ -77,7 +76,8 @@ bool ParameterModel::isKnob(int i) const
 
 // --- what changed
 
-ParameterModel::EditScope::EditScope(ParameterModel &model) : m_model(model)
+ParameterModel::EditScope::EditScope(ParameterModel &model)
+    : m_model(model)
 {
     m_model.openScope();
 }
@@ -106,11 +106,10 @@ void ParameterModel::closeScope()
 
 void ParameterModel::record(Field field, int index, int before, int after)
 {
-    m_pending.edits.append(Edit{field, index, before, after});
+    m_pending.edits.append(Edit { field, index, before, after });
 }
 
-template <typename T>
-bool ParameterModel::change(Parameter *p, T &field, const T &value, Field kind)
+template <typename T> bool ParameterModel::change(Parameter *p, T &field, const T &value, Field kind)
 {
     const T before = field;
     if (!p->update(field, value))
@@ -195,8 +194,7 @@ bool ParameterModel::build(const QString &effectName)
 {
     const QString resourceName = format_resource_name(effectName);
     auto refuse = [&](const QString &reason) {
-        const QString text
-            = tr("The parameters of the effect \"%1\" cannot be shown: %2.").arg(effectName, reason);
+        const QString text = tr("The parameters of the effect \"%1\" cannot be shown: %2.").arg(effectName, reason);
         m_log.printLine(text);
         m_dialogs.information(text);
         return false;
@@ -497,7 +495,8 @@ void ParameterModel::post(const PedalCommand &command, const QString &logLine, b
 void ParameterModel::sendPot(int i)
 {
     // A drag sends one message per step; the pause after each keeps them apart.
-    const PedalCommand message = PedalCommands::parameter(parameter(i)->address(), quint32(parameter(i)->position()), 1);
+    const PedalCommand message
+        = PedalCommands::parameter(parameter(i)->address(), quint32(parameter(i)->position()), 1);
     post(message, QStringLiteral("data sent pot %1: ").arg(i) + message.text(), true);
     emit parameterSent(i, quint32(parameter(i)->position()));
 }
@@ -730,7 +729,8 @@ QCoro::Task<> ParameterModel::assign()
             // A selector that shows nothing yet (before the first read-back)
             // goes out as "--", like one set to it.
             const int position = p->assignPosition();
-            m_parameterAssignment.at(size_t(i)) = (position == AssignNonePosition || position < 0) ? NotAssigned : position;
+            m_parameterAssignment.at(size_t(i))
+                = (position == AssignNonePosition || position < 0) ? NotAssigned : position;
             codes.parameters[i] = quint8(m_parameterAssignment.at(size_t(i)));
         }
     }

@@ -36,7 +36,7 @@ class ParameterModel : public QObject
     Q_OBJECT
 public:
     static const QStringList AssignmentItems; // "KI" .. "EXP", "--"
-    static const QStringList LedItems;        // "SX", "DX", "RED", "GREEN", "--"
+    static const QStringList LedItems; // "SX", "DX", "RED", "GREEN", "--"
     static const QStringList BypassPresetItems; // "FS", "FL", "RMT", "--"
     static constexpr int NotAssigned = 255;
     static constexpr int AssignNonePosition = 12;
@@ -63,7 +63,11 @@ public:
         std::array<int, 4> leds;
         int bypass = NotAssigned;
         int preset = NotAssigned;
-        AssignmentCodes() { parameters.fill(NotAssigned); leds.fill(NotAssigned); }
+        AssignmentCodes()
+        {
+            parameters.fill(NotAssigned);
+            leds.fill(NotAssigned);
+        }
         bool operator==(const AssignmentCodes &) const = default;
     };
 
@@ -97,7 +101,7 @@ public:
     };
 
     ParameterModel(PedalSession &session, Catalogue &catalogue, DiagnosticLog &log, UserDialogs &dialogs,
-                   EditorActions &actions, StatusLine &status, QObject *parent = nullptr);
+        EditorActions &actions, StatusLine &status, QObject *parent = nullptr);
     ~ParameterModel() override;
 
     // --- the window's life
@@ -237,8 +241,7 @@ private:
     void setPreview(bool preview);
     bool isKnob(int i) const;
     int selectorPosition(int i, int value) const;
-    template <typename T>
-    bool change(Parameter *p, T &field, const T &value, Field kind);
+    template <typename T> bool change(Parameter *p, T &field, const T &value, Field kind);
     void record(Field field, int index, int before, int after);
     void openScope();
     void closeScope();
@@ -271,12 +274,12 @@ private:
     int m_numParameters = 0;
     int m_numReadbacks = 0;
     std::array<QString, 16> m_parameterAddress;
-    std::array<int, 16> m_buttonLatch{};
+    std::array<int, 16> m_buttonLatch {};
 
     QList<int> m_parameterValues;
-    std::array<int, 16> m_parameterAssignment{};
-    std::array<int, 16> m_reverseParameter{};
-    std::array<int, 4> m_readbackLed{};
+    std::array<int, 16> m_parameterAssignment {};
+    std::array<int, 16> m_reverseParameter {};
+    std::array<int, 4> m_readbackLed {};
     int m_bypassAssignment = NotAssigned;
     int m_presetAssignment = NotAssigned;
     AssignmentCodes m_pedalAssignments;

@@ -19,7 +19,7 @@ const char *const BootloaderEntered = QT_TRANSLATE_NOOP("BootloaderEntry",
 } // namespace
 
 BootloaderEntry::BootloaderEntry(PedalSession &session, LinkController &link, ParameterModel &parameters,
-                                 DiagnosticLog &log, UserDialogs &dialogs, EditorActions &actions, QObject *parent)
+    DiagnosticLog &log, UserDialogs &dialogs, EditorActions &actions, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_link(link)

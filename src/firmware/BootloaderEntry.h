@@ -23,7 +23,7 @@ class BootloaderEntry : public QObject
     Q_OBJECT
 public:
     BootloaderEntry(PedalSession &session, LinkController &link, ParameterModel &parameters, DiagnosticLog &log,
-                    UserDialogs &dialogs, EditorActions &actions, QObject *parent = nullptr);
+        UserDialogs &dialogs, EditorActions &actions, QObject *parent = nullptr);
 
     // Runs before the pedal is sent into its bootloader (the backup: the
     // firmware's settings cannot be read once the bootloader runs).

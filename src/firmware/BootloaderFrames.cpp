@@ -15,27 +15,27 @@ QByteArray bytes(std::initializer_list<quint8> list)
 
 QByteArray BootloaderFrames::writeMemoryCommand()
 {
-    return bytes({0x31, 0xCE});
+    return bytes({ 0x31, 0xCE });
 }
 
 QByteArray BootloaderFrames::eraseMemoryCommand()
 {
-    return bytes({0x43, 0xBC});
+    return bytes({ 0x43, 0xBC });
 }
 
 QByteArray BootloaderFrames::globalEraseRequest()
 {
-    return bytes({0xFF, 0x00});
+    return bytes({ 0xFF, 0x00 });
 }
 
 QByteArray BootloaderFrames::goCommand()
 {
-    return bytes({0x21, 0xDE});
+    return bytes({ 0x21, 0xDE });
 }
 
 QByteArray BootloaderFrames::readMemoryCommand()
 {
-    return bytes({0x11, 0xEE});
+    return bytes({ 0x11, 0xEE });
 }
 
 quint8 BootloaderFrames::addressChecksum(quint32 address)
@@ -45,8 +45,8 @@ quint8 BootloaderFrames::addressChecksum(quint32 address)
 
 QByteArray BootloaderFrames::addressFrame(quint32 address)
 {
-    return bytes({quint8(address >> 24), quint8(address >> 16), quint8(address >> 8),
-                  quint8(address), addressChecksum(address)});
+    return bytes({ quint8(address >> 24), quint8(address >> 16), quint8(address >> 8), quint8(address),
+        addressChecksum(address) });
 }
 
 quint8 BootloaderFrames::dataChecksum(const QByteArray &data)
@@ -81,7 +81,7 @@ QByteArray BootloaderFrames::readMemoryLengthFrame(int count)
     if (count < 1 || count > 256)
         return {};
     const quint8 n = quint8(count - 1);
-    return bytes({n, quint8(~n)});
+    return bytes({ n, quint8(~n) });
 }
 
 BootloaderFrames::ReadMemoryAnswer BootloaderFrames::readMemoryAnswer(const QByteArray &received, int count)

@@ -22,11 +22,11 @@ public:
     // Bytes an image may take before it would run into the record's page.
     static constexpr qsizetype maxImageSizeBeforeRecord = firmwareNumberAddress - flashStart;
 
-    static QByteArray writeMemoryCommand();  // 31 CE
-    static QByteArray eraseMemoryCommand();  // 43 BC
-    static QByteArray globalEraseRequest();  // FF 00
-    static QByteArray goCommand();           // 21 DE
-    static QByteArray readMemoryCommand();   // 11 EE
+    static QByteArray writeMemoryCommand(); // 31 CE
+    static QByteArray eraseMemoryCommand(); // 43 BC
+    static QByteArray globalEraseRequest(); // FF 00
+    static QByteArray goCommand(); // 21 DE
+    static QByteArray readMemoryCommand(); // 11 EE
 
     // A3 A2 A1 A0 and their XOR (0x08000000 → 08, 0x0801FC00 → F5).
     static quint8 addressChecksum(quint32 address);

@@ -44,12 +44,12 @@ QString replyProblem(WaitStatus status, const QByteArray &text)
 
 QStringList FirmwareFlasher::imageNames()
 {
-    return {QStringLiteral("Firmware_1"), QStringLiteral("Firmware_2"), QStringLiteral("Firmware_3"),
-            QStringLiteral("Firmware_4")};
+    return { QStringLiteral("Firmware_1"), QStringLiteral("Firmware_2"), QStringLiteral("Firmware_3"),
+        QStringLiteral("Firmware_4") };
 }
 
 FirmwareFlasher::FirmwareFlasher(PedalSession &session, BootloaderEntry &entry, ParameterModel &parameters,
-                                 DiagnosticLog &log, UserDialogs &dialogs, EditorActions &actions, QObject *parent)
+    DiagnosticLog &log, UserDialogs &dialogs, EditorActions &actions, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_entry(entry)
@@ -404,7 +404,7 @@ QCoro::Task<bool> FirmwareFlasher::verifyFlash(Exchange &exchange)
             if (read->at(k) != expected.at(k)) {
                 fail(tr("the flash holds %1 where the image has %2")
                          .arg(hex2(quint8(read->at(k))), hex2(quint8(expected.at(k)))),
-                     address + quint32(k));
+                    address + quint32(k));
                 co_return false;
             }
         }
@@ -420,8 +420,9 @@ QCoro::Task<bool> FirmwareFlasher::verifyFlash(Exchange &exchange)
         co_return false;
     if (*read != expected) {
         fail(tr("the flash holds %1 where the record is %2")
-                 .arg(QString::fromLatin1(read->toHex(' ').toUpper()), QString::fromLatin1(expected.toHex(' ').toUpper())),
-             address);
+                 .arg(QString::fromLatin1(read->toHex(' ').toUpper()),
+                     QString::fromLatin1(expected.toHex(' ').toUpper())),
+            address);
         co_return false;
     }
     emit progress(Phase::Verify, blocks, blocks);
@@ -606,7 +607,8 @@ void FirmwareFlasher::fail(const QString &why, quint32 address)
     if (m_step == Step::Image) {
         m_failureText = m_failureSummary + tr(". Nothing was sent to the pedal.");
     } else {
-        m_failureText = m_failureSummary + tr(". The pedal stays in its bootloader; click Upgrade Firmware to try again.");
+        m_failureText
+            = m_failureSummary + tr(". The pedal stays in its bootloader; click Upgrade Firmware to try again.");
     }
     m_log.printLine(m_failureText);
 }

@@ -41,7 +41,7 @@ public:
     using ImageLoader = std::function<std::optional<QByteArray>(const QString &name, QString *error)>;
 
     FirmwareFlasher(PedalSession &session, BootloaderEntry &entry, ParameterModel &parameters, DiagnosticLog &log,
-                    UserDialogs &dialogs, EditorActions &actions, QObject *parent = nullptr);
+        UserDialogs &dialogs, EditorActions &actions, QObject *parent = nullptr);
 
     void setImageLoader(ImageLoader loader) { m_loader = std::move(loader); }
 

@@ -20,11 +20,11 @@ public:
     qsizetype size() const { return m_image.size(); }
     QString hex() const; // two upper-case digits per byte
 
-    int fullChunkCount() const;  // size div 256
-    int lastChunkSize() const;   // size mod 256 (0 when there is no short chunk)
-    int chunkCount() const;      // all chunks, the short one included
+    int fullChunkCount() const; // size div 256
+    int lastChunkSize() const; // size mod 256 (0 when there is no short chunk)
+    int chunkCount() const; // all chunks, the short one included
 
-    QByteArray chunk(int i) const;     // empty when i is out of range
+    QByteArray chunk(int i) const; // empty when i is out of range
     QString chunkHex(int i) const;
     quint32 chunkAddress(int i) const; // flash start + 256 × i
     QByteArray chunkDataFrame(int i) const;

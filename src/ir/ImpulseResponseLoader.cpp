@@ -47,8 +47,7 @@ QString duration(qint64 frames, quint32 rate)
 } // namespace
 
 ImpulseResponseLoader::ImpulseResponseLoader(RunState &state, Catalogue &catalogue, DiagnosticLog &log,
-                                             UserDialogs &dialogs, Platform &platform, SettingsFolder &folder,
-                                             QObject *parent)
+    UserDialogs &dialogs, Platform &platform, SettingsFolder &folder, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_catalogue(catalogue)
@@ -180,8 +179,7 @@ void ImpulseResponseLoader::loadFile(const QString &path)
     m_log.printLine(m_image);
 
     m_dialogs.information(tr("Selected file data:\r\nName: ") + fileName + QStringLiteral("\r\n") + tr("Size: ")
-                          + QString::number(wav.fileSize) + QStringLiteral("\r\n") + tr("Sample rate: ")
-                          + QString::number(wav.sampleRate) + QStringLiteral("\r\n") + tr("Bits per sample: ")
-                          + QString::number(wav.bitsPerSample) + QStringLiteral("\r\n")
-                          + summaryDetails(wav, rule->taps));
+        + QString::number(wav.fileSize) + QStringLiteral("\r\n") + tr("Sample rate: ") + QString::number(wav.sampleRate)
+        + QStringLiteral("\r\n") + tr("Bits per sample: ") + QString::number(wav.bitsPerSample) + QStringLiteral("\r\n")
+        + summaryDetails(wav, rule->taps));
 }

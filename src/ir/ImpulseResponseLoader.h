@@ -22,7 +22,7 @@ public:
     static constexpr quint32 PedalSampleRate = 48000;
 
     ImpulseResponseLoader(RunState &state, Catalogue &catalogue, DiagnosticLog &log, UserDialogs &dialogs,
-                          Platform &platform, SettingsFolder &folder, QObject *parent = nullptr);
+        Platform &platform, SettingsFolder &folder, QObject *parent = nullptr);
 
     // Asks for a WAV file and merges it into the selected effect's image.
     // The dialog opens in the folder of the last file chosen (remembered

@@ -11,10 +11,10 @@ const QList<IrEffectRule> &rules()
     // "Mirrow" and "Zarp" take 773 samples from the file but their images have
     // room for 703 words only; the rest is left out.
     static const QList<IrEffectRule> table = {
-        {QStringLiteral("Basic IR Loader"), 912, 912, 460, 7757},
-        {QStringLiteral("IR Loader + EQ"), 882, 882, 460, 7517},
-        {QStringLiteral("Mirrow + IR Loader"), 703, 773, 724, 6349},
-        {QStringLiteral("Zarp + IR Loader"), 703, 773, 740, 6365},
+        { QStringLiteral("Basic IR Loader"), 912, 912, 460, 7757 },
+        { QStringLiteral("IR Loader + EQ"), 882, 882, 460, 7517 },
+        { QStringLiteral("Mirrow + IR Loader"), 703, 773, 724, 6349 },
+        { QStringLiteral("Zarp + IR Loader"), 703, 773, 740, 6365 },
     };
     return table;
 }
@@ -57,8 +57,7 @@ IrMerge::Result IrMerge::convertIrData(const QList<qint32> &samples24, int taps)
     return result;
 }
 
-IrMerge::Result IrMerge::merge(const QString &imageHex, const QString &wordsHex,
-                               const IrEffectRule &rule)
+IrMerge::Result IrMerge::merge(const QString &imageHex, const QString &wordsHex, const IrEffectRule &rule)
 {
     Result result;
     if (rule.prefixLength < 0 || rule.blockLength() != rule.taps * 8) {

@@ -10,11 +10,11 @@
 // effect image. Positions count hex characters of the image text, 1-based.
 struct IrEffectRule
 {
-    QString effectName;    // display name, e.g. "Basic IR Loader"
-    int taps = 0;          // words written into the image
-    int samplesTaken = 0;  // samples taken from the file (only `taps` of them are used)
-    int prefixLength = 0;  // image characters kept before the block
-    int suffixStart = 0;   // first image character kept after the block
+    QString effectName; // display name, e.g. "Basic IR Loader"
+    int taps = 0; // words written into the image
+    int samplesTaken = 0; // samples taken from the file (only `taps` of them are used)
+    int prefixLength = 0; // image characters kept before the block
+    int suffixStart = 0; // first image character kept after the block
 
     // Characters of the replaced block: prefixLength + 1 .. suffixStart - 1.
     int blockLength() const { return suffixStart - 1 - prefixLength; }
@@ -27,8 +27,8 @@ class IrMerge
 public:
     struct Result
     {
-        QString text;   // the hex text produced
-        QString error;  // empty on success
+        QString text; // the hex text produced
+        QString error; // empty on success
         bool ok() const { return error.isEmpty(); }
     };
 

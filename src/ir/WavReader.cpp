@@ -18,8 +18,8 @@ constexpr quint16 formatExtensible = 0xFFFE;
 
 // The tail shared by the KSDATAFORMAT_SUBTYPE_* GUIDs; the first two bytes
 // carry the plain format code.
-constexpr char subFormatTail[14] = {'\x00', '\x00', '\x00', '\x00', '\x10', '\x00', '\x80',
-                                    '\x00', '\x00', '\xAA', '\x00', '\x38', '\x9B', '\x71'};
+constexpr char subFormatTail[14] = { '\x00', '\x00', '\x00', '\x00', '\x10', '\x00', '\x80', '\x00', '\x00', '\xAA',
+    '\x00', '\x38', '\x9B', '\x71' };
 
 // The bytes a WAV file is read from: a whole file in memory, or a device
 // read piece by piece.
@@ -42,7 +42,10 @@ public:
 class MemorySource final : public Source
 {
 public:
-    explicit MemorySource(const QByteArray &bytes) : m_bytes(bytes) { }
+    explicit MemorySource(const QByteArray &bytes)
+        : m_bytes(bytes)
+    {
+    }
 
     qint64 size() const override { return m_bytes.size(); }
     qint64 readAt(qint64 offset, char *out, qint64 length) override
@@ -63,7 +66,11 @@ private:
 class DeviceSource final : public Source
 {
 public:
-    explicit DeviceSource(QIODevice &device) : m_device(device), m_size(device.size()) { }
+    explicit DeviceSource(QIODevice &device)
+        : m_device(device)
+        , m_size(device.size())
+    {
+    }
 
     qint64 size() const override { return m_size; }
     qint64 readAt(qint64 offset, char *out, qint64 length) override
@@ -71,8 +78,8 @@ public:
         if (offset < 0 || offset >= m_size || length <= 0)
             return 0;
         length = qMin(length, m_size - offset);
-        const bool inWindow = m_windowStart >= 0 && offset >= m_windowStart
-            && offset + length <= m_windowStart + m_window.size();
+        const bool inWindow
+            = m_windowStart >= 0 && offset >= m_windowStart && offset + length <= m_windowStart + m_window.size();
         if (!inWindow) {
             if (length > WindowBytes)
                 return m_device.seek(offset) ? qMax<qint64>(0, m_device.read(out, length)) : 0;
@@ -96,8 +103,8 @@ private:
 
 struct Chunk
 {
-    qint64 offset = -1;   // start of the chunk body
-    quint32 size = 0;     // declared body size
+    qint64 offset = -1; // start of the chunk body
+    quint32 size = 0; // declared body size
     qint64 available = 0; // body bytes actually present in the file
 
     bool found() const { return offset >= 0; }
@@ -136,7 +143,7 @@ ChunkScan scanChunks(Source &source)
     while (pos + 8 <= end && source.readAt(pos, header, 8) == 8) {
         const quint32 size = le32(header + 4);
         const qint64 body = pos + 8;
-        Chunk chunk{body, size, qMin<qint64>(size, end - body)};
+        Chunk chunk { body, size, qMin<qint64>(size, end - body) };
         if (memcmp(header, "fmt ", 4) == 0 && !scan.fmt.found())
             scan.fmt = chunk;
         else if (memcmp(header, "data", 4) == 0 && !scan.data.found())
@@ -232,9 +239,8 @@ WavInfo readWav(Source &source, const ChunkScan &scan, qint64 framesWanted)
     }
 
     const bool supported = (info.sampleFormat == formatPcm
-                            && (info.bitsPerSample == 16 || info.bitsPerSample == 24
-                                || info.bitsPerSample == 32))
-                           || (info.sampleFormat == formatFloat && info.bitsPerSample == 32);
+                               && (info.bitsPerSample == 16 || info.bitsPerSample == 24 || info.bitsPerSample == 32))
+        || (info.sampleFormat == formatFloat && info.bitsPerSample == 32);
     if (!supported) {
         info.error = QCoreApplication::translate("WavReader",
             "Unsupported WAV format (format code %1, %2 bits per sample). "

@@ -11,19 +11,19 @@ class QIODevice;
 // Either `error` says why the file cannot be used, or the fields describe it.
 struct WavInfo
 {
-    QString error;                // empty when the file was read
+    QString error; // empty when the file was read
 
-    quint16 audioFormat = 0;      // format tag as written in the "fmt " chunk (1, 3 or 0xFFFE)
-    quint16 sampleFormat = 0;     // 1 (integer PCM) or 3 (float), the sub-format for 0xFFFE
+    quint16 audioFormat = 0; // format tag as written in the "fmt " chunk (1, 3 or 0xFFFE)
+    quint16 sampleFormat = 0; // 1 (integer PCM) or 3 (float), the sub-format for 0xFFFE
     quint16 channels = 0;
     quint32 sampleRate = 0;
     quint32 byteRate = 0;
     quint16 blockAlign = 0;
-    quint16 bitsPerSample = 0;    // container size: 16, 24 or 32
-    quint32 dataSize = 0;         // as the "data" chunk declares it
-    bool dataTruncated = false;   // the file ends before the declared data does
-    qint64 fileSize = 0;          // bytes in the file
-    qint64 frameCount = 0;        // complete sample frames present in the file
+    quint16 bitsPerSample = 0; // container size: 16, 24 or 32
+    quint32 dataSize = 0; // as the "data" chunk declares it
+    bool dataTruncated = false; // the file ends before the declared data does
+    qint64 fileSize = 0; // bytes in the file
+    qint64 frameCount = 0; // complete sample frames present in the file
 
     // The first channel's samples as signed 24-bit values (-8388608..8388607):
     // one per complete frame for read(QByteArray), at most the samples asked

@@ -11,8 +11,7 @@
 #include "settings/PedalSettings.h"
 
 LinkController::LinkController(PedalSession &session, PedalSettings &settings, ParameterModel &parameters,
-                               DiagnosticLog &log, UserDialogs &dialogs, EditorActions &actions, StatusLine &status,
-                               QObject *parent)
+    DiagnosticLog &log, UserDialogs &dialogs, EditorActions &actions, StatusLine &status, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_settings(settings)
@@ -35,12 +34,12 @@ LinkController::LinkController(PedalSession &session, PedalSettings &settings, P
 QString LinkController::disconnectedMessage(bool firmwareUpgradeMode)
 {
     QString text = tr("The pedal was disconnected. Plug it in again, then link it with Connection > "
-                                  "Scan and Link.");
+                      "Scan and Link.");
     // A run cut short leaves the pedal without whole firmware: it says how to
     // finish the job rather than leaving the user to guess.
     if (firmwareUpgradeMode)
         text += tr(" A firmware upgrade that was cut short can be started again once the pedal is "
-                               "linked to its bootloader.");
+                   "linked to its bootloader.");
     return text;
 }
 
@@ -62,8 +61,8 @@ void LinkController::listDevicesAtStartup()
         }
         if (t.queryDescription(i) == FT_OK) {
             // The bridge's factory description stands for our pedal.
-            setDeviceName(t.deviceInfoText() == "FT230X Basic UART" ? tr("Strell X")
-                                                                    : QString::fromLatin1(t.deviceInfoText()));
+            setDeviceName(
+                t.deviceInfoText() == "FT230X Basic UART" ? tr("Strell X") : QString::fromLatin1(t.deviceInfoText()));
         }
     }
 }
@@ -129,7 +128,7 @@ QCoro::Task<bool> LinkController::linkBySerialNumber(Exchange &exchange, const Q
         t.applyBaudRate();
         t.applyDataCharacteristics();
         m_log.printLine(QStringLiteral("FT_HANDLE: 0x")
-                        + QStringLiteral("%1").arg(t.deviceHandle(), 8, 16, QLatin1Char('0')).toUpper());
+            + QStringLiteral("%1").arg(t.deviceHandle(), 8, 16, QLatin1Char('0')).toUpper());
         m_log.appendLine(QStringLiteral("baud rate = %1").arg(t.baudRate()));
         m_actions.enable(EditorActions::Upload);
         m_actions.enable(EditorActions::Request);

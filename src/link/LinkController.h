@@ -35,7 +35,7 @@ public:
     static constexpr int RestartMs = 1500;
 
     LinkController(PedalSession &session, PedalSettings &settings, ParameterModel &parameters, DiagnosticLog &log,
-                   UserDialogs &dialogs, EditorActions &actions, StatusLine &status, QObject *parent = nullptr);
+        UserDialogs &dialogs, EditorActions &actions, StatusLine &status, QObject *parent = nullptr);
 
     void setIdentify(Identify identify) { m_identify = std::move(identify); }
     // Asked before Unlink lets the pedal go (changes not stored): false

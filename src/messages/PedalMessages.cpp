@@ -5,7 +5,10 @@
 #include "session/PedalSession.h"
 
 PedalMessages::PedalMessages(PedalSession &session, DiagnosticLog &log, UserDialogs &dialogs, QObject *parent)
-    : QObject(parent), m_session(session), m_log(log), m_dialogs(dialogs)
+    : QObject(parent)
+    , m_session(session)
+    , m_log(log)
+    , m_dialogs(dialogs)
 {
     connect(&m_session, &PedalSession::unsolicitedRead, this, &PedalMessages::handleRead);
     // A message half read is gone with the bytes an exchange threw away.
@@ -47,8 +50,7 @@ void PedalMessages::handle(const PedalEventReader::Event &event)
             break;
         }
         const QString what = event.bytes.startsWith('0') ? QStringLiteral("a bank") : QStringLiteral("an effect");
-        m_dialogs.information(tr("The pedal sent %1 report that is not a number: ").arg(what)
-                              + asciiText(event.bytes));
+        m_dialogs.information(tr("The pedal sent %1 report that is not a number: ").arg(what) + asciiText(event.bytes));
         break;
     }
     case PedalEventReader::Kind::UploadComplete:
@@ -69,8 +71,7 @@ void PedalMessages::handle(const PedalEventReader::Event &event)
 void PedalMessages::logDump(const QByteArray &dump)
 {
     for (int p = 0; p < PedalEventReader::EepromSize; ++p)
-        m_log.printLine(
-            QStringLiteral("%1: %2").arg(p).arg(quint8(dump.at(p + 1)), 2, 16, QLatin1Char('0')).toUpper());
+        m_log.printLine(QStringLiteral("%1: %2").arg(p).arg(quint8(dump.at(p + 1)), 2, 16, QLatin1Char('0')).toUpper());
     if (PedalEventReader::isErasedDump(dump))
         m_dialogs.information(tr("Memory Erased"));
 }

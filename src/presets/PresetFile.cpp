@@ -143,7 +143,7 @@ std::optional<RawHeader> readHeader(LineReader &reader)
     const auto count = reader.hex(2, 2, QCoreApplication::translate("PresetFile", "number of parameters"));
     if (reader.failed())
         return std::nullopt;
-    return RawHeader {*number, *version, *count};
+    return RawHeader { *number, *version, *count };
 }
 
 } // namespace

@@ -18,15 +18,14 @@ namespace {
 
 const char *const PresetFilter = QT_TRANSLATE_NOOP("PresetStore", "Preset files (*.txt)");
 
-const char *const WindowClosedMessage
-    = QT_TRANSLATE_NOOP("PresetStore", "The effect's parameter window is closed: open the effect stored on the pedal "
-                                       "(\"Get FX Stored on Pedal\") before saving or loading a preset.");
+const char *const WindowClosedMessage = QT_TRANSLATE_NOOP("PresetStore",
+    "The effect's parameter window is closed: open the effect stored on the pedal "
+    "(\"Get FX Stored on Pedal\") before saving or loading a preset.");
 
 } // namespace
 
-PresetStore::PresetStore(PedalSession &session, ParameterModel &parameters, PedalSettings &settings,
-                         DiagnosticLog &log, UserDialogs &dialogs, EditorActions &actions, SettingsFolder &folder,
-                         QObject *parent)
+PresetStore::PresetStore(PedalSession &session, ParameterModel &parameters, PedalSettings &settings, DiagnosticLog &log,
+    UserDialogs &dialogs, EditorActions &actions, SettingsFolder &folder, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_parameters(parameters)
@@ -60,8 +59,7 @@ QCoro::Task<bool> PresetStore::save()
 
     const int n = m_parameters.numParameters();
     if (!readBack || !m_parameters.isOpen() || m_parameters.parameterValues().size() != n) {
-        m_dialogs.information(
-            tr("The settings could not be read back from the pedal: nothing was saved."));
+        m_dialogs.information(tr("The settings could not be read back from the pedal: nothing was saved."));
         m_actions.disable(EditorActions::Upload);
         co_return false;
     }
@@ -91,8 +89,8 @@ bool PresetStore::saveWithDialog(const QByteArray &content, const QString &sugge
     if (!QDir().mkpath(folder))
         m_log.printLine(QStringLiteral("cannot create ") + folder);
 
-    QString path = m_dialogs.saveFile(tr("Save Preset File"), tr(PresetFilter), folder, suggestedName,
-                                      QStringLiteral("txt"));
+    QString path
+        = m_dialogs.saveFile(tr("Save Preset File"), tr(PresetFilter), folder, suggestedName, QStringLiteral("txt"));
     if (path.isEmpty())
         return false;
     if (!path.endsWith(QStringLiteral(".txt")))
@@ -127,9 +125,8 @@ std::optional<QByteArray> PresetStore::loadWithDialog()
         const QFileInfo info(path);
         const bool tooLarge = BoundedFile::checkRegularFile(path).isEmpty() && info.size() > FileSizeLimit;
         m_dialogs.information(tr("Error loading file: ")
-                              + (tooLarge ? tr("the file is too large to be a preset file (%1 bytes)")
-                                                .arg(info.size())
-                                          : contents.error));
+            + (tooLarge ? tr("the file is too large to be a preset file (%1 bytes)").arg(info.size())
+                        : contents.error));
         return std::nullopt;
     }
     m_dialogs.information(tr("File loaded successfully: ") + path);
@@ -182,14 +179,12 @@ QCoro::Task<bool> PresetStore::applyPreset(QByteArray bytes, Overwrite operation
 
     m_log.printLine(QStringLiteral("FX number: ") + header.effectNumberText);
     if (header.effectNumber != s.storedEffectNumber()) {
-        m_dialogs.information(
-            tr("Loaded configuration does not match the effect currently stored on pedal"));
+        m_dialogs.information(tr("Loaded configuration does not match the effect currently stored on pedal"));
         co_return false;
     }
     m_log.printLine(QStringLiteral("FX version: ") + header.effectVersionText);
     if (header.effectVersion != s.storedEffectVersion()) {
-        m_dialogs.information(
-            tr("Loaded configuration does not match the effect version currently stored on pedal"));
+        m_dialogs.information(tr("Loaded configuration does not match the effect version currently stored on pedal"));
         co_return false;
     }
     m_log.printLine(QStringLiteral("Num of Parameters: ") + header.numParametersText);
@@ -228,9 +223,8 @@ QCoro::Task<bool> PresetStore::applyPreset(QByteArray bytes, Overwrite operation
 
     const PresetFile::PresetData &data = *parsed.data;
     const QStringList &lines = parsed.lines;
-    auto logField = [this](int i, const QString &field) {
-        m_log.printLine(QString::number(i) + QStringLiteral(": ") + field);
-    };
+    auto logField
+        = [this](int i, const QString &field) { m_log.printLine(QString::number(i) + QStringLiteral(": ") + field); };
 
     // Everything below is one change for the editor's history.
     m_parameters.beginGesture(label);

@@ -31,7 +31,7 @@ public:
     static constexpr qint64 FileSizeLimit = 64 * 1024;
 
     PresetStore(PedalSession &session, ParameterModel &parameters, PedalSettings &settings, DiagnosticLog &log,
-                UserDialogs &dialogs, EditorActions &actions, SettingsFolder &folder, QObject *parent = nullptr);
+        UserDialogs &dialogs, EditorActions &actions, SettingsFolder &folder, QObject *parent = nullptr);
 
     // Runs before a preset's values go to the pedal (the backup).
     void setOverwriteHook(OverwriteHook hook) { m_overwriteHook = std::move(hook); }

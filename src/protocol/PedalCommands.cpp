@@ -8,7 +8,7 @@ namespace {
 
 PedalCommand command(QByteArray bytes, bool purgeBefore = false, int pauseAfterMs = 0)
 {
-    return PedalCommand{std::move(bytes), purgeBefore, pauseAfterMs};
+    return PedalCommand { std::move(bytes), purgeBefore, pauseAfterMs };
 }
 
 QByteArray bytesOf(std::initializer_list<quint8> values)
@@ -26,27 +26,27 @@ namespace PedalCommands {
 
 PedalCommand live(bool on)
 {
-    return command(bytesOf({0x0A, quint8(on ? 0x01 : 0x00), 0x00}));
+    return command(bytesOf({ 0x0A, quint8(on ? 0x01 : 0x00), 0x00 }));
 }
 
 PedalCommand midiChannel(int channel)
 {
-    return command(bytesOf({0x07, quint8(channel)}));
+    return command(bytesOf({ 0x07, quint8(channel) }));
 }
 
 PedalCommand requestSettings(int parameters)
 {
-    return command(bytesOf({0x02, quint8(parameters)}), true, 200);
+    return command(bytesOf({ 0x02, quint8(parameters) }), true, 200);
 }
 
 PedalCommand storeSettings(int parameters)
 {
-    return command(bytesOf({0x03, quint8(parameters)}), true, 100);
+    return command(bytesOf({ 0x03, quint8(parameters) }), true, 100);
 }
 
 PedalCommand storedEffectQuery()
 {
-    return command(bytesOf({0x06, 0x00}), true, 100);
+    return command(bytesOf({ 0x06, 0x00 }), true, 100);
 }
 
 PedalCommand parameter(quint16 address, quint32 value, int pauseAfterMs)
@@ -60,12 +60,12 @@ PedalCommand parameter(quint16 address, quint32 value, int pauseAfterMs)
 
 PedalCommand bypass(bool on)
 {
-    return command(bytesOf({0x0D, quint8(on ? 0x01 : 0x00)}));
+    return command(bytesOf({ 0x0D, quint8(on ? 0x01 : 0x00) }));
 }
 
 PedalCommand reverse(int parameterIndex, bool on)
 {
-    return command(bytesOf({0x08, quint8(on ? 0x01 : 0xFF), quint8(parameterIndex)}));
+    return command(bytesOf({ 0x08, quint8(on ? 0x01 : 0xFF), quint8(parameterIndex) }));
 }
 
 PedalCommand assignment(const Assignments &codes)
@@ -94,12 +94,12 @@ PedalCommand readEeprom(const QString &i2cAddress)
 
 PedalCommand enterBootloader()
 {
-    return command(bytesOf({0x44, 0x55, 0x38, 0x97, 0x44, 0x50, 0x34, 0x14}), false, 100);
+    return command(bytesOf({ 0x44, 0x55, 0x38, 0x97, 0x44, 0x50, 0x34, 0x14 }), false, 100);
 }
 
 PedalCommand bootloaderSync()
 {
-    return command(bytesOf({0x7F}));
+    return command(bytesOf({ 0x7F }));
 }
 
 QString bankCode(int bank)

@@ -33,11 +33,11 @@ public:
     static constexpr qint64 StaleAfterMs = 500;
 
     enum class Kind {
-        BankReport,     // number: the bank (any decimal number)
-        EffectReport,   // number: the effect number, low 16 bits
+        BankReport, // number: the bank (any decimal number)
+        EffectReport, // number: the effect number, low 16 bits
         UploadComplete, // the pedal has stored an uploaded effect
-        ControlChange,  // source, index, value; bytes: the 5 bytes
-        EepromDump,     // bytes: AB and the 16,384 bytes
+        ControlChange, // source, index, value; bytes: the 5 bytes
+        EepromDump, // bytes: AB and the 16,384 bytes
         MalformedReport, // a bank or effect report whose number is not one; bytes: the text
         DroppedPartial, // an incomplete message given up; bytes: what had arrived
     };

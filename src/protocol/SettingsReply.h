@@ -27,13 +27,37 @@ int countNumbers(const QByteArray &bytes);
 std::optional<QList<quint8>> decode(const QByteArray &bytes);
 
 // Offsets in the block of a settings answer for N parameters.
-constexpr int assignmentsAt(int n) { return 4 * n; }
-constexpr int bypassAt(int n) { return 4 * n + 16; }
-constexpr int presetAt(int n) { return 4 * n + 17; }
-constexpr int ledsAt(int n) { return 4 * n + 18; }
-constexpr int reverseAt(int n) { return 4 * n + 22; }
-constexpr int modeAt(int n) { return 4 * n + 38; }
-constexpr int bankOrPresetAt(int n) { return 4 * n + 39; }
-constexpr int midiChannelAt(int n) { return 4 * n + 40; }
+constexpr int assignmentsAt(int n)
+{
+    return 4 * n;
+}
+constexpr int bypassAt(int n)
+{
+    return 4 * n + 16;
+}
+constexpr int presetAt(int n)
+{
+    return 4 * n + 17;
+}
+constexpr int ledsAt(int n)
+{
+    return 4 * n + 18;
+}
+constexpr int reverseAt(int n)
+{
+    return 4 * n + 22;
+}
+constexpr int modeAt(int n)
+{
+    return 4 * n + 38;
+}
+constexpr int bankOrPresetAt(int n)
+{
+    return 4 * n + 39;
+}
+constexpr int midiChannelAt(int n)
+{
+    return 4 * n + 40;
+}
 
 } // namespace SettingsReply

@@ -3,7 +3,9 @@
 // --- WaitAwaiter
 
 WaitAwaiter::WaitAwaiter(PedalSession *session, Kind kind, qint64 deadlineUs)
-    : m_session(session), m_kind(kind), m_deadlineUs(deadlineUs)
+    : m_session(session)
+    , m_kind(kind)
+    , m_deadlineUs(deadlineUs)
 {
 }
 
@@ -51,7 +53,8 @@ void WaitAwaiter::await_suspend(std::coroutine_handle<> handle)
 
 // --- Exchange
 
-Exchange::Exchange(Exchange &&other) noexcept : m_session(other.m_session)
+Exchange::Exchange(Exchange &&other) noexcept
+    : m_session(other.m_session)
 {
     other.m_session = nullptr;
 }
@@ -162,7 +165,7 @@ void PedalSession::BeginAwaiter::await_suspend(std::coroutine_handle<> handle)
 {
     m_handle = handle;
     m_queued = true;
-    m_session->m_queue.push_back(Job{{}, {}, this});
+    m_session->m_queue.push_back(Job { {}, {}, this });
     m_session->updateBusy();
 }
 
@@ -176,7 +179,9 @@ Exchange PedalSession::BeginAwaiter::await_resume()
 // --- PedalSession
 
 PedalSession::PedalSession(UsbSerialTransport &transport, Clock &clock, QObject *parent)
-    : QObject(parent), m_transport(transport), m_clock(clock)
+    : QObject(parent)
+    , m_transport(transport)
+    , m_clock(clock)
 {
     connect(&m_transport, &UsbSerialTransport::readyRead, this, &PedalSession::onReadyRead);
     connect(&m_transport, &UsbSerialTransport::deviceLost, this, &PedalSession::onDeviceLost);
@@ -223,7 +228,7 @@ void PedalSession::post(const PedalCommand &command, std::function<void()> onSen
     if (m_shutDown)
         return;
     if (isBusy()) {
-        m_queue.push_back(Job{command, std::move(onSend), nullptr});
+        m_queue.push_back(Job { command, std::move(onSend), nullptr });
         updateBusy();
         return;
     }

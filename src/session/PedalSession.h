@@ -16,11 +16,11 @@ class PedalSession;
 
 // How a wait of an exchange ended.
 enum class WaitStatus {
-    Ok,           // what was waited for happened
-    TimedOut,     // the time limit passed first
+    Ok, // what was waited for happened
+    TimedOut, // the time limit passed first
     DeviceFailed, // the device could not be asked how many bytes it holds
-    DeviceLost,   // the device went away; the link is over
-    Cancelled,    // the editor is closing
+    DeviceLost, // the device went away; the link is over
+    Cancelled, // the editor is closing
 };
 
 // Whether an operation must stop at once without a word of its own: the
@@ -41,7 +41,9 @@ public:
     WaitAwaiter(PedalSession *session, Kind kind, qint64 deadlineUs);
     // Moved only before it waits (the coroutine keeps its own copy).
     WaitAwaiter(WaitAwaiter &&other) noexcept
-        : m_session(std::exchange(other.m_session, nullptr)), m_kind(other.m_kind), m_deadlineUs(other.m_deadlineUs)
+        : m_session(std::exchange(other.m_session, nullptr))
+        , m_kind(other.m_kind)
+        , m_deadlineUs(other.m_deadlineUs)
     {
     }
     WaitAwaiter &operator=(const WaitAwaiter &) = delete;
@@ -99,7 +101,10 @@ public:
 
 private:
     friend class PedalSession;
-    explicit Exchange(PedalSession *session) : m_session(session) {}
+    explicit Exchange(PedalSession *session)
+        : m_session(session)
+    {
+    }
     PedalSession *m_session = nullptr;
 };
 
@@ -126,9 +131,15 @@ public:
     class BeginAwaiter
     {
     public:
-        explicit BeginAwaiter(PedalSession *session) : m_session(session) {}
+        explicit BeginAwaiter(PedalSession *session)
+            : m_session(session)
+        {
+        }
         // Moved only before it waits (the coroutine keeps its own copy).
-        BeginAwaiter(BeginAwaiter &&other) noexcept : m_session(std::exchange(other.m_session, nullptr)) {}
+        BeginAwaiter(BeginAwaiter &&other) noexcept
+            : m_session(std::exchange(other.m_session, nullptr))
+        {
+        }
         BeginAwaiter &operator=(const BeginAwaiter &) = delete;
         ~BeginAwaiter();
         bool await_ready();

@@ -28,7 +28,10 @@ public:
     void setPedalEventInProgress(bool on) { m_pedalEventInProgress = on; }
 
     QString selectedEffectName() const { return m_selectedEffectName; }
-    void setSelectedEffectName(const QString &name) { set(m_selectedEffectName, name, &RunState::selectedEffectNameChanged); }
+    void setSelectedEffectName(const QString &name)
+    {
+        set(m_selectedEffectName, name, &RunState::selectedEffectNameChanged);
+    }
     // The display name of the category last clicked.
     QString currentCategory() const { return m_currentCategory; }
     void setCurrentCategory(const QString &name) { m_currentCategory = name; }
@@ -58,8 +61,7 @@ signals:
     void firmwareVersionChanged(quint32 version);
 
 private:
-    template <typename T, typename Signal>
-    void set(T &field, const T &value, Signal signal)
+    template <typename T, typename Signal> void set(T &field, const T &value, Signal signal)
     {
         if (field == value)
             return;

@@ -42,7 +42,7 @@ QCoro::Task<TextReply> receiveTextReply(Exchange &exchange, DiagnosticLog &log, 
     }
 
     logReceived(log, received.size(),
-                firmwareMode ? QString::fromLatin1(received.toHex().toUpper()) : QString::fromUtf8(received));
+        firmwareMode ? QString::fromLatin1(received.toHex().toUpper()) : QString::fromUtf8(received));
     exchange.purgeReceive();
     reply.text = firmwareMode ? received.left(1).toHex().toUpper() : received;
     co_return reply;

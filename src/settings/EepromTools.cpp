@@ -5,7 +5,9 @@
 #include "protocol/PedalEventReader.h"
 
 EepromTools::EepromTools(PedalSession &session, DiagnosticLog &log, QObject *parent)
-    : QObject(parent), m_session(session), m_log(log)
+    : QObject(parent)
+    , m_session(session)
+    , m_log(log)
 {
 }
 
@@ -69,7 +71,8 @@ QCoro::Task<EepromTools::Content> EepromTools::readContent(Exchange &exchange, c
     } else {
         content.status = status == WaitStatus::Ok ? WaitStatus::TimedOut : status;
         content.bytes = isDump ? received.mid(1) : QByteArray();
-        m_log.printLine(QStringLiteral("EEPROM %1 read: %2 of %3 bytes came").arg(i2cAddress).arg(received.size()).arg(total));
+        m_log.printLine(
+            QStringLiteral("EEPROM %1 read: %2 of %3 bytes came").arg(i2cAddress).arg(received.size()).arg(total));
     }
     co_return content;
 }

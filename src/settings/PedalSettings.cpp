@@ -16,14 +16,12 @@
 
 namespace {
 
-
 const QString ModeFile = QStringLiteral("Mode.txt");
 
 } // namespace
 
-PedalSettings::PedalSettings(PedalSession &session, ParameterModel &parameters, EepromTools &eeprom,
-                             DiagnosticLog &log, UserDialogs &dialogs, EditorActions &actions, SettingsFolder &folder,
-                             StatusLine &status, QObject *parent)
+PedalSettings::PedalSettings(PedalSession &session, ParameterModel &parameters, EepromTools &eeprom, DiagnosticLog &log,
+    UserDialogs &dialogs, EditorActions &actions, SettingsFolder &folder, StatusLine &status, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_parameters(parameters)
@@ -48,7 +46,7 @@ bool PedalSettings::linked() const
 
 QString PedalSettings::eraseSettingsQuestion()
 {
-    return QStringList{
+    return QStringList {
         tr("Are you sure you want to delete all settings?"),
         tr("This action will delete the current stored algorithm and any other settings like presets "
            "and assignments"),
@@ -56,7 +54,8 @@ QString PedalSettings::eraseSettingsQuestion()
         tr("- the pedal is unresponsive/freezed after updates"),
         tr("- unexpected behaviour or bugs which afflicts the pedal functionalities"),
         tr("- you want to switch to the Corvane MK3 pedal"),
-    }.join(QStringLiteral("\r\n"));
+    }
+        .join(QStringLiteral("\r\n"));
 }
 
 // --- Live
@@ -282,7 +281,7 @@ QCoro::Task<> PedalSettings::eraseSettings()
     }
     emit settingsErased();
     const bool sentToPedal = linked();
-    for (const QString &address : {QStringLiteral("50"), QStringLiteral("51")}) {
+    for (const QString &address : { QStringLiteral("50"), QStringLiteral("51") }) {
         const WaitStatus erased = co_await m_eeprom.erase(exchange, address);
         if (isAbort(erased))
             co_return;
@@ -340,8 +339,8 @@ QCoro::Task<bool> PedalSettings::readBack(Exchange &exchange)
     co_return done;
 }
 
-QCoro::Task<WaitStatus> PedalSettings::receiveSettingsReply(Exchange &exchange, int expectedNumbers,
-                                                           QByteArray &received)
+QCoro::Task<WaitStatus> PedalSettings::receiveSettingsReply(
+    Exchange &exchange, int expectedNumbers, QByteArray &received)
 {
     const qint64 deadline = m_session.clock().nowUs() + qint64(WaitLimits::PedalReplyMs) * 1000;
     WaitStatus status = co_await exchange.waitForBytes(deadline);
@@ -406,8 +405,7 @@ QCoro::Task<bool> PedalSettings::request(Exchange &exchange)
         m_log.printLine(QStringLiteral("num of bytes received: %1").arg(numbers->size()));
         m_log.printLine(QStringLiteral("receive array size: %1").arg(m_receivedBytes.size()));
         for (int i = 0; i < m_receivedBytes.size(); ++i)
-            m_log.printLine(
-                QStringLiteral("%1: %2").arg(i).arg(m_receivedBytes[i], 2, 16, QLatin1Char('0')).toUpper());
+            m_log.printLine(QStringLiteral("%1: %2").arg(i).arg(m_receivedBytes[i], 2, 16, QLatin1Char('0')).toUpper());
         if (SettingsReply::countNumbers(received) < expected)
             failure = tr("The settings reply is incomplete: fewer than %1 numbers received.").arg(expected);
     }

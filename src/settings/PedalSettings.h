@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Clock.h"
 #include "backup/OverwriteHook.h"
+#include "core/Clock.h"
 #include "session/PedalSession.h"
 
 #include <QList>
@@ -32,8 +32,8 @@ public:
     static constexpr int AutomaticRequestMs = 2000;
 
     PedalSettings(PedalSession &session, ParameterModel &parameters, EepromTools &eeprom, DiagnosticLog &log,
-                  UserDialogs &dialogs, EditorActions &actions, SettingsFolder &folder, StatusLine &status,
-                  QObject *parent = nullptr);
+        UserDialogs &dialogs, EditorActions &actions, SettingsFolder &folder, StatusLine &status,
+        QObject *parent = nullptr);
 
     // --- Live
     bool isLiveOn() const { return m_liveOn; }

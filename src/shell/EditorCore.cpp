@@ -3,17 +3,17 @@
 #include "core/Clock.h"
 #include "core/UserDialogs.h"
 
-#include <QFileInfo>
 #include "protocol/PedalCommands.h"
+#include <QFileInfo>
 
-EditorCore::EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
-                       const std::vector<std::shared_ptr<UsbBackend>> &backends)
+EditorCore::EditorCore(
+    Clock &clock, UserDialogs &dialogs, Platform &platform, const std::vector<std::shared_ptr<UsbBackend>> &backends)
     : EditorCore(clock, dialogs, platform, backends, Options())
 {
 }
 
 EditorCore::EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
-                       const std::vector<std::shared_ptr<UsbBackend>> &backends, const Options &options)
+    const std::vector<std::shared_ptr<UsbBackend>> &backends, const Options &options)
     : m_clock(clock)
     , m_dialogs(dialogs)
     , m_platform(platform)
@@ -30,21 +30,21 @@ EditorCore::EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
     , m_impulseResponses(m_session.state(), m_catalogue, m_log, dialogs, platform, m_folder)
     , m_browser(m_session, m_catalogue, m_parameters, m_settings, m_impulseResponses, m_log, dialogs, m_actions)
     , m_upload(m_session, m_catalogue, m_settings, m_impulseResponses, m_log, dialogs, m_statusLine)
-    , m_storedEffect(m_session, m_catalogue, m_parameters, m_browser, m_settings, m_log, dialogs, m_actions,
-                     m_statusLine)
+    , m_storedEffect(
+          m_session, m_catalogue, m_parameters, m_browser, m_settings, m_log, dialogs, m_actions, m_statusLine)
     , m_link(m_session, m_settings, m_parameters, m_log, dialogs, m_actions, m_statusLine)
     , m_presets(m_session, m_parameters, m_settings, m_log, dialogs, m_actions, m_folder)
     , m_bootloaderEntry(m_session, m_link, m_parameters, m_log, dialogs, m_actions)
     , m_flasher(m_session, m_bootloaderEntry, m_parameters, m_log, dialogs, m_actions)
-    , m_versionCheck(clock, m_log, dialogs, platform, m_actions, m_folder, m_statusLine, options.websiteBase,
-                     options.updateMethod)
+    , m_versionCheck(
+          clock, m_log, dialogs, platform, m_actions, m_folder, m_statusLine, options.websiteBase, options.updateMethod)
     , m_backupStore(m_folder, m_log)
     , m_sound(m_session, m_parameters, m_settings, m_messages, m_upload, m_statusLine, m_log)
     , m_history(m_session, m_parameters, m_settings, m_messages, m_sound)
     , m_backups(m_session, m_catalogue, m_settings, m_sound, m_backupStore, m_log, dialogs)
     , m_guard(m_session, m_settings, m_sound, m_backups, dialogs, m_log)
-    , m_presetLoader(m_session, m_catalogue, m_parameters, m_presets, m_upload, m_storedEffect, m_settings, dialogs,
-                     m_log)
+    , m_presetLoader(
+          m_session, m_catalogue, m_parameters, m_presets, m_upload, m_storedEffect, m_settings, dialogs, m_log)
     , m_library(m_folder, m_backupStore, m_catalogue, m_presetLoader, dialogs, m_log)
 {
     for (const auto &backend : backends)
@@ -52,8 +52,8 @@ EditorCore::EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
 
     // What the pedal sends on its own.
     connect(&m_messages, &PedalMessages::bankReported, &m_settings, &PedalSettings::showPedalBank);
-    connect(&m_messages, &PedalMessages::effectReported, &m_storedEffect,
-            &StoredEffectController::showEffectFromPedalList);
+    connect(
+        &m_messages, &PedalMessages::effectReported, &m_storedEffect, &StoredEffectController::showEffectFromPedalList);
     connect(&m_messages, &PedalMessages::uploadCompleted, this, [this] {
         m_upload.confirmed();
         m_settings.scheduleAutomaticRequest();
@@ -79,9 +79,8 @@ EditorCore::EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
         m_backupStore.setWallClock(options.wallClock);
     m_guard.setBackupsEnabled(options.automaticBackups);
     m_guard.setAskAboutUnstoredChanges(options.askAboutUnstoredChanges);
-    const OverwriteHook hook = [this](Exchange &exchange, Overwrite operation) {
-        return m_guard.beforeOverwrite(exchange, operation);
-    };
+    const OverwriteHook hook
+        = [this](Exchange &exchange, Overwrite operation) { return m_guard.beforeOverwrite(exchange, operation); };
     if (options.automaticBackups || options.askAboutUnstoredChanges)
         m_upload.setOverwriteHook(hook);
     if (options.automaticBackups) {
@@ -107,8 +106,8 @@ void EditorCore::start(DeviceList devices)
     m_transport.setLineSettings(UsbSerialTransport::LineMode::Normal);
     state().setFirmwareUpgradeMode(false);
     state().setStoredEffectSelected(false);
-    for (EditorActions::Action a : {EditorActions::Request, EditorActions::Assign, EditorActions::StoreSettings,
-                                    EditorActions::Upload, EditorActions::GetStoredEffect})
+    for (EditorActions::Action a : { EditorActions::Request, EditorActions::Assign, EditorActions::StoreSettings,
+             EditorActions::Upload, EditorActions::GetStoredEffect })
         m_actions.disable(a);
     m_browser.createCategories();
     m_folder.create(m_dialogs);
@@ -139,8 +138,7 @@ void EditorCore::close()
 bool EditorCore::saveLog()
 {
     const QString path = m_dialogs.saveFile(tr("Save Log"), tr("Log files (*.log);;All files (*)"),
-                                            m_folder.productFolder(), QFileInfo(m_runLog.fileName()).fileName(),
-                                            QStringLiteral("log"));
+        m_folder.productFolder(), QFileInfo(m_runLog.fileName()).fileName(), QStringLiteral("log"));
     if (path.isEmpty())
         return false;
     const QString error = m_runLog.saveCopy(path);

@@ -5,12 +5,12 @@
 #include "backup/OverwriteGuard.h"
 #include "browsing/EffectBrowser.h"
 #include "browsing/UploadController.h"
-#include "core/StatusLine.h"
 #include "catalogue/Catalogue.h"
 #include "core/DiagnosticLog.h"
 #include "core/EditorActions.h"
 #include "core/RunLogFile.h"
 #include "core/SettingsFolder.h"
+#include "core/StatusLine.h"
 #include "editor/EditHistory.h"
 #include "editor/ParameterModel.h"
 #include "editor/StoredSound.h"
@@ -70,9 +70,9 @@ public:
     };
 
     EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
-               const std::vector<std::shared_ptr<UsbBackend>> &backends, const Options &options);
+        const std::vector<std::shared_ptr<UsbBackend>> &backends, const Options &options);
     EditorCore(Clock &clock, UserDialogs &dialogs, Platform &platform,
-               const std::vector<std::shared_ptr<UsbBackend>> &backends);
+        const std::vector<std::shared_ptr<UsbBackend>> &backends);
     ~EditorCore() override;
 
     // The start of a run: the attached bridges listed (unless the caller

@@ -27,9 +27,8 @@ QString unreadableAnswer(const QString &why)
 } // namespace
 
 StoredEffectController::StoredEffectController(PedalSession &session, Catalogue &catalogue, ParameterModel &parameters,
-                                               EffectBrowser &browser, PedalSettings &settings, DiagnosticLog &log,
-                                               UserDialogs &dialogs, EditorActions &actions, StatusLine &status,
-                                               QObject *parent)
+    EffectBrowser &browser, PedalSettings &settings, DiagnosticLog &log, UserDialogs &dialogs, EditorActions &actions,
+    StatusLine &status, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_catalogue(catalogue)
@@ -73,16 +72,16 @@ QCoro::Task<> StoredEffectController::identify(Exchange &exchange)
         co_return;
     m_actions.enable(EditorActions::GetStoredEffect);
 
-    const TextReply reply = co_await receiveTextReply(exchange, m_log, m_session.state().firmwareUpgradeMode(),
-                                                      WaitLimits::PedalReplyMs);
+    const TextReply reply
+        = co_await receiveTextReply(exchange, m_log, m_session.state().firmwareUpgradeMode(), WaitLimits::PedalReplyMs);
     if (isAbort(reply.status))
         co_return;
     if (reply.status != WaitStatus::Ok) {
         m_dialogs.information(reply.status == WaitStatus::TimedOut
-                                  ? tr("The pedal did not answer. Check the cable and try "
-                                                   "Get FX Stored on Pedal again.")
-                                  : tr("The pedal could not be read. Check the cable, then "
-                                                   "link again with Scan and Link."));
+                ? tr("The pedal did not answer. Check the cable and try "
+                     "Get FX Stored on Pedal again.")
+                : tr("The pedal could not be read. Check the cable, then "
+                     "link again with Scan and Link."));
         m_session.setListening(true);
         co_return;
     }
@@ -135,8 +134,8 @@ bool StoredEffectController::checkEffectReply(const QByteArray &reply)
     s.setFirmwareVersion(r.firmware);
 
     m_log.printLine(QStringLiteral("effect number DEC: ") + QString::number(r.number));
-    m_log.printLine(QStringLiteral("effect number HEX: ")
-                    + QStringLiteral("%1").arg(r.number, 8, 16, QLatin1Char('0')).toUpper());
+    m_log.printLine(
+        QStringLiteral("effect number HEX: ") + QStringLiteral("%1").arg(r.number, 8, 16, QLatin1Char('0')).toUpper());
     m_log.printLine(QStringLiteral("effect version: ") + QString::number(r.version));
     m_log.printLine(QStringLiteral("firmware version: ") + QString::number(r.firmware));
 
@@ -147,8 +146,8 @@ bool StoredEffectController::checkEffectReply(const QByteArray &reply)
     if (s.firmwareVersion() < s.requiredFirmwareVersion()) {
         if (m_parameters.isOpen())
             m_parameters.close();
-        m_dialogs.information(tr("A firmware upgrade is required. Upgrade to Firmware ")
-                              + QString::number(s.requiredFirmwareVersion()));
+        m_dialogs.information(
+            tr("A firmware upgrade is required. Upgrade to Firmware ") + QString::number(s.requiredFirmwareVersion()));
         enableEditorObjects(false);
         return false;
     }
@@ -165,8 +164,8 @@ bool StoredEffectController::getEffectNameFromList()
     if (n < 0 || n >= m_catalogue.resourceLines.size()) {
         m_log.printLine(QStringLiteral("effect number not in the effect list: ") + QString::number(n));
         m_dialogs.information(tr("The pedal holds effect number ") + QString::number(n)
-                              + tr(", which this editor does not know. "
-                                               "Upload an effect from the list, or update the editor."));
+            + tr(", which this editor does not know. "
+                 "Upload an effect from the list, or update the editor."));
         return false;
     }
     const QString line = m_catalogue.resourceLines.at(n);
@@ -185,8 +184,7 @@ void StoredEffectController::showEffectFromPedalList(int number)
     RunState &s = m_session.state();
     const std::optional<QString> name = m_catalogue.effectNameForNumber(number);
     if (!name) {
-        m_dialogs.information(
-            tr("The pedal reports effect number %1, which is not in the effect list.").arg(number));
+        m_dialogs.information(tr("The pedal reports effect number %1, which is not in the effect list.").arg(number));
         return;
     }
     s.setStoredEffectName(*name);
@@ -210,5 +208,5 @@ StoredEffectController::Shown StoredEffectController::showStoredEffect()
     if (shown)
         m_parameters.setControlsEnabled(false);
     m_actions.enable(EditorActions::Request);
-    return Shown{m_browser.selectStoredEffect(s.storedEffectName()), shown};
+    return Shown { m_browser.selectStoredEffect(s.storedEffectName()), shown };
 }

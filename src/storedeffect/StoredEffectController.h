@@ -27,8 +27,8 @@ class StoredEffectController : public QObject
     Q_OBJECT
 public:
     StoredEffectController(PedalSession &session, Catalogue &catalogue, ParameterModel &parameters,
-                           EffectBrowser &browser, PedalSettings &settings, DiagnosticLog &log, UserDialogs &dialogs,
-                           EditorActions &actions, StatusLine &status, QObject *parent = nullptr);
+        EffectBrowser &browser, PedalSettings &settings, DiagnosticLog &log, UserDialogs &dialogs,
+        EditorActions &actions, StatusLine &status, QObject *parent = nullptr);
 
     // "Firmware Version: " and the pedal's firmware, once an answer came.
     QString firmwareText() const { return m_firmwareText; }

@@ -11,10 +11,10 @@ namespace PortProblem {
 QString permissionDenied(const QString &port)
 {
     return QStringLiteral(
-               "The pedal's port %1 is there, but you have no permission to open it. Either install the "
-               "editor's package, whose udev rule gives the user at the seat access to the pedal (then unplug "
-               "the pedal and plug it in again), or add yourself to the group \"dialout\" "
-               "(sudo usermod -aG dialout $USER) and log out and in again.")
+        "The pedal's port %1 is there, but you have no permission to open it. Either install the "
+        "editor's package, whose udev rule gives the user at the seat access to the pedal (then unplug "
+        "the pedal and plug it in again), or add yourself to the group \"dialout\" "
+        "(sudo usermod -aG dialout $USER) and log out and in again.")
         .arg(port);
 }
 
@@ -44,15 +44,16 @@ bool findLock(const QString &port, Lock &lock, const QStringList &lockFolders)
     if (name.startsWith(QLatin1String("/dev/")))
         name.remove(0, 5);
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    const QStringList folders
-        = lockFolders.isEmpty() ? QStringList{QStringLiteral("/run/lock"), QStringLiteral("/var/lock")} : lockFolders;
+    const QStringList folders = lockFolders.isEmpty()
+        ? QStringList { QStringLiteral("/run/lock"), QStringLiteral("/var/lock") }
+        : lockFolders;
     for (const QString &folder : folders) {
         const QString path = QDir(folder).filePath(QStringLiteral("LCK..") + name);
         // A lock file holds a line or two; anything else is not one.
         const BoundedFile::Contents content = BoundedFile::read(path, 4096);
         if (!content.ok())
             continue;
-        lock = Lock{path, 0, QString()};
+        lock = Lock { path, 0, QString() };
         const QList<QByteArray> lines = content.bytes.split('\n');
         bool ok = false;
         const qint64 pid = lines.value(0).trimmed().toLongLong(&ok);

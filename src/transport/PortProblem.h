@@ -10,8 +10,8 @@ namespace PortProblem {
 
 struct Lock
 {
-    QString path;    // the lock file, e.g. /run/lock/LCK..ttyUSB0
-    qint64 pid = 0;  // the process holding it, 0 when unknown
+    QString path; // the lock file, e.g. /run/lock/LCK..ttyUSB0
+    qint64 pid = 0; // the process holding it, 0 when unknown
     QString program; // its name, when known
 };
 

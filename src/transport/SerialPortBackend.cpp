@@ -48,14 +48,15 @@ FtStatus openErrorStatus(QSerialPort::SerialPortError error)
 class SerialPortDevice : public UsbDevice
 {
 public:
-    explicit SerialPortDevice(std::unique_ptr<QSerialPort> port) : m_port(std::move(port))
+    explicit SerialPortDevice(std::unique_ptr<QSerialPort> port)
+        : m_port(std::move(port))
     {
         m_port->setParent(nullptr);
         connect(m_port.get(), &QSerialPort::readyRead, this, &UsbDevice::readyRead);
         connect(m_port.get(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
             switch (error) {
             case QSerialPort::ResourceError: // unplugged
-            case QSerialPort::ReadError:     // a pseudo-terminal whose other side closed
+            case QSerialPort::ReadError: // a pseudo-terminal whose other side closed
             case QSerialPort::WriteError:
                 declareLost(FT_IO_ERROR);
                 break;
@@ -170,7 +171,7 @@ public:
     {
         if (!alive())
             return FT_IO_ERROR;
-        serial_struct ss{};
+        serial_struct ss {};
         const int fd = int(m_port->handle());
         if (ioctl(fd, TIOCGSERIAL, &ss) != 0)
             return FT_OK; // not a real serial driver (a pseudo-terminal): nothing to lower
@@ -221,20 +222,23 @@ private:
 
 } // namespace
 
-SerialPortBackend::SerialPortBackend(const QString &explicitPath) : m_explicitPath(explicitPath) {}
+SerialPortBackend::SerialPortBackend(const QString &explicitPath)
+    : m_explicitPath(explicitPath)
+{
+}
 
 QList<UsbDeviceInfo> SerialPortBackend::devices()
 {
     QList<UsbDeviceInfo> list;
     if (!m_explicitPath.isEmpty()) {
         if (QFileInfo::exists(m_explicitPath))
-            list.append({ExplicitPrefix + m_explicitPath.toLocal8Bit().right(44), m_explicitPath.toLocal8Bit()});
+            list.append({ ExplicitPrefix + m_explicitPath.toLocal8Bit().right(44), m_explicitPath.toLocal8Bit() });
         return list;
     }
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
         if (!info.hasVendorIdentifier() || info.vendorIdentifier() != FtdiVendorId)
             continue;
-        list.append({info.serialNumber().toLatin1(), info.description().toLatin1()});
+        list.append({ info.serialNumber().toLatin1(), info.description().toLatin1() });
     }
     return list;
 }

@@ -41,7 +41,7 @@ constexpr quint8 FT_PARITY_EVEN = 2;
 struct UsbDeviceInfo
 {
     QByteArray serialNumber; // at most 63 bytes
-    QByteArray description;  // the USB product string, e.g. "FT230X Basic UART"
+    QByteArray description; // the USB product string, e.g. "FT230X Basic UART"
 };
 
 // One opened bridge. Every call returns a vendor status; none throws, and
@@ -59,8 +59,16 @@ public:
     virtual FtStatus setDataCharacteristics(quint8 wordLength, quint8 stopBits, quint8 parity) = 0;
     virtual FtStatus purge(quint32 mask) = 0;
     // The bridge's latency timer in ms (how long it holds a short answer back).
-    virtual FtStatus setLatencyTimer(quint8 ms) { Q_UNUSED(ms); return FT_OK; }
-    virtual FtStatus getLatencyTimer(quint8 &ms) { ms = 16; return FT_OK; }
+    virtual FtStatus setLatencyTimer(quint8 ms)
+    {
+        Q_UNUSED(ms);
+        return FT_OK;
+    }
+    virtual FtStatus getLatencyTimer(quint8 &ms)
+    {
+        ms = 16;
+        return FT_OK;
+    }
     virtual FtStatus close() = 0;
 
 signals:

@@ -8,7 +8,11 @@
 
 Q_LOGGING_CATEGORY(lcTransport, "strellx.transport")
 
-UsbSerialTransport::UsbSerialTransport(UserDialogs *dialogs, QObject *parent) : QObject(parent), m_dialogs(dialogs) {}
+UsbSerialTransport::UsbSerialTransport(UserDialogs *dialogs, QObject *parent)
+    : QObject(parent)
+    , m_dialogs(dialogs)
+{
+}
 
 UsbSerialTransport::~UsbSerialTransport()
 {
@@ -60,7 +64,7 @@ QList<UsbSerialTransport::Listed> UsbSerialTransport::enumerate()
     QList<Listed> all;
     for (const auto &backend : m_backends)
         for (const UsbDeviceInfo &info : backend->devices())
-            all.append({backend.get(), info});
+            all.append({ backend.get(), info });
     return all;
 }
 

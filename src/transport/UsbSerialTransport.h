@@ -67,13 +67,13 @@ public:
     quint32 write(const QByteArray &bytes);
     FtStatus queryQueueStatus(); // "FT_GetQueueStatus"
     quint32 queuedBytes() const { return m_queuedBytes; }
-    FtStatus purgeReceive();  // "FT_Purge RX"
+    FtStatus purgeReceive(); // "FT_Purge RX"
     FtStatus purgeTransmit(); // "FT_Purge TX"
 
     // --- line settings: setLineSettings() only fills them; they reach the
     // device through applyBaudRate() and applyDataCharacteristics().
     void setLineSettings(LineMode mode);
-    FtStatus applyBaudRate();            // "FT_SetBaudRate"
+    FtStatus applyBaudRate(); // "FT_SetBaudRate"
     FtStatus applyDataCharacteristics(); // "FT_SetDataCharacteristics"
     quint32 baudRate() const { return m_baudRate; }
     quint8 wordLength() const { return m_wordLength; }
@@ -127,8 +127,8 @@ private:
 
     quint32 m_deviceHandle = 0;
     bool m_showErrors = true;
-    std::array<char, BufferSize> m_receiveBuffer{};
-    std::array<char, BufferSize> m_sendBuffer{};
+    std::array<char, BufferSize> m_receiveBuffer {};
+    std::array<char, BufferSize> m_sendBuffer {};
     quint32 m_queuedBytes = 0;
     quint32 m_deviceCount = 0;
     QByteArray m_deviceInfoText;

@@ -16,8 +16,8 @@
 #include <QTemporaryDir>
 
 VersionCheck::VersionCheck(Clock &clock, DiagnosticLog &log, UserDialogs &dialogs, Platform &platform,
-                           EditorActions &actions, SettingsFolder &folder, StatusLine &status,
-                           const QString &websiteBase, UpdateMethod updateMethod, QObject *parent)
+    EditorActions &actions, SettingsFolder &folder, StatusLine &status, const QString &websiteBase,
+    UpdateMethod updateMethod, QObject *parent)
     : QObject(parent)
     , m_log(log)
     , m_dialogs(dialogs)
@@ -40,8 +40,7 @@ QString VersionCheck::versionsLine() const
 {
     // The site may end its answer with a line end; the window shows the
     // number only.
-    return tr("Your version: ") + m_currentVersion + tr("     ")
-        + tr("New version: ") + m_newVersion.trimmed();
+    return tr("Your version: ") + m_currentVersion + tr("     ") + tr("New version: ") + m_newVersion.trimmed();
 }
 
 QString VersionCheck::preferencePath() const
@@ -149,7 +148,7 @@ void VersionCheck::handle(const WebAnswer &answer, Trigger trigger)
 {
     if (!answer.answered) {
         reportFailure(tr("Cannot check for a new editor version: ") + answer.failure,
-                      tr("New version available: unknown (the site could not be reached)"), trigger);
+            tr("New version available: unknown (the site could not be reached)"), trigger);
         return;
     }
     if (answer.statusCode != 200) {
@@ -157,8 +156,7 @@ void VersionCheck::handle(const WebAnswer &answer, Trigger trigger)
         // says what went wrong.
         const QString status = answer.statusText.isEmpty() ? QString::number(answer.statusCode) : answer.statusText;
         reportFailure(tr("Error: ") + status,
-                      tr("New version available: unknown (the site answered ") + status + QLatin1Char(')'),
-                      trigger);
+            tr("New version available: unknown (the site answered ") + status + QLatin1Char(')'), trigger);
         return;
     }
 
@@ -171,8 +169,8 @@ void VersionCheck::handle(const WebAnswer &answer, Trigger trigger)
     // be announced as one.
     if (!AppVersion::parse(m_newVersion)) {
         reportFailure(tr("The web site's answer is not a version number, so the editor cannot tell "
-                                     "whether an update exists."),
-                      tr("New version available: unknown (the site's answer is not a version)"), trigger);
+                         "whether an update exists."),
+            tr("New version available: unknown (the site's answer is not a version)"), trigger);
         return;
     }
 
@@ -212,7 +210,7 @@ void VersionCheck::launchUpdate()
     // Only a clear Yes starts the updater: the editor ends right after, so a
     // closed question box must not count as consent.
     if (m_dialogs.confirm(tr("This action will update the STRELL X Editor to the latest version. "
-                                         "Do you want to continue?"))
+                             "Do you want to continue?"))
         != UserDialogs::Answer::Yes)
         return;
     startUpdater();
@@ -227,7 +225,7 @@ void VersionCheck::startUpdater()
         QDir(m_platform.tempFolder()).filePath(QStringLiteral("strellx-update-XXXXXX")));
     if (!m_updateFolder->isValid()) {
         const QString text = tr("Failed to launch updater: no private folder for the update could be "
-                                            "made (%1).")
+                                "made (%1).")
                                  .arg(m_updateFolder->errorString());
         m_updateFolder.reset();
         m_log.printLine(text);
@@ -240,7 +238,7 @@ void VersionCheck::startUpdater()
     const QString packagePath = m_updateFolder->filePath(QStringLiteral("STRELL_X_Editor_Update.exe"));
     // Each path is its own argument, so a folder name with blanks or quotes
     // can neither split a path nor add arguments of its own.
-    if (!m_platform.runElevated(updaterPath, {packagePath, editorPath})) {
+    if (!m_platform.runElevated(updaterPath, { packagePath, editorPath })) {
         // Refused or failed: nothing was started, so the editor stays.
         m_updateFolder.reset();
         m_log.printLine(QStringLiteral("the updater was not started"));

@@ -34,7 +34,7 @@ public:
     // What "Update Now" does.
     enum class UpdateMethod {
         DownloadPage, // opens the download page in the browser
-        Updater,      // starts the maker's updater program with administrator rights
+        Updater, // starts the maker's updater program with administrator rights
     };
 #ifdef Q_OS_WIN
     static constexpr UpdateMethod NativeUpdateMethod = UpdateMethod::Updater;
@@ -43,23 +43,41 @@ public:
 #endif
 
     VersionCheck(Clock &clock, DiagnosticLog &log, UserDialogs &dialogs, Platform &platform, EditorActions &actions,
-                 SettingsFolder &folder, StatusLine &status, const QString &websiteBase,
-                 UpdateMethod updateMethod = NativeUpdateMethod, QObject *parent = nullptr);
+        SettingsFolder &folder, StatusLine &status, const QString &websiteBase,
+        UpdateMethod updateMethod = NativeUpdateMethod, QObject *parent = nullptr);
     ~VersionCheck() override;
 
-    QString currentVersion() const { return m_currentVersion; }
-    QString newVersion() const { return m_newVersion; }
+    QString currentVersion() const
+    {
+        return m_currentVersion;
+    }
+    QString newVersion() const
+    {
+        return m_newVersion;
+    }
     // The Info menu's two lines.
-    QString editorVersionText() const { return tr("Editor Version: ") + QLatin1Char(' ') + m_currentVersion; }
-    QString newVersionText() const { return m_newVersionText; }
+    QString editorVersionText() const
+    {
+        return tr("Editor Version: ") + QLatin1Char(' ') + m_currentVersion;
+    }
+    QString newVersionText() const
+    {
+        return m_newVersionText;
+    }
     // The New Version window's two lines.
-    static QString headline() { return tr("A new version of the Strell X Editor is available"); }
+    static QString headline()
+    {
+        return tr("A new version of the Strell X Editor is available");
+    }
     QString versionsLine() const;
 
     // The update-message preference: read from its file at start (made with
     // "YES" when missing); the Info menu's check item changes the file only,
     // for the next start.
-    bool showUpdateMessage() const { return m_showUpdateMessage; }
+    bool showUpdateMessage() const
+    {
+        return m_showUpdateMessage;
+    }
     void loadPreference();
     void setShowUpdateMessageAtNextStart(bool show);
     // The New Version window's "Don't Show This Message Again".
@@ -68,24 +86,48 @@ public:
     // Whether the editor checks a moment after start: "YES" or "NO" in its
     // own file beside the other settings; missing means yes. The Info menu's
     // check item changes it for the next start.
-    static QString startupCheckFileName() { return QStringLiteral("CheckVersionAtStartup.txt"); }
-    bool checksAtStart() const { return m_checksAtStart; }
+    static QString startupCheckFileName()
+    {
+        return QStringLiteral("CheckVersionAtStartup.txt");
+    }
+    bool checksAtStart() const
+    {
+        return m_checksAtStart;
+    }
     void setChecksAtStart(bool on);
 
     // The check a moment after start, or now.
-    void scheduleCheck() { m_startTimer.start(); }
-    bool isCheckScheduled() const { return m_startTimer.isActive(); }
+    void scheduleCheck()
+    {
+        m_startTimer.start();
+    }
+    bool isCheckScheduled() const
+    {
+        return m_startTimer.isActive();
+    }
     void check(Trigger trigger = Trigger::User);
-    bool isChecking() const { return m_checking; }
+    bool isChecking() const
+    {
+        return m_checking;
+    }
     // Whether the last answer named a newer version.
-    bool isNewerVersionKnown() const { return m_newerKnown; }
+    bool isNewerVersionKnown() const
+    {
+        return m_newerKnown;
+    }
 
     void openSupport();
     void openWhatsNew();
-    QString downloadPage() const { return m_websiteBase + QStringLiteral("/download/strellx/"); }
+    QString downloadPage() const
+    {
+        return m_websiteBase + QStringLiteral("/download/strellx/");
+    }
     // The New Version window's "Update Now" (and the Info menu's).
     void launchUpdate();
-    UpdateMethod updateMethod() const { return m_updateMethod; }
+    UpdateMethod updateMethod() const
+    {
+        return m_updateMethod;
+    }
 
 signals:
     void newVersionTextChanged(const QString &text);

@@ -7,7 +7,8 @@ RecordedLog::RecordedLog(DiagnosticLog &log)
     connect(&log, &DiagnosticLog::lineAdded, this, [this](const QString &text) { m_lines.append(text); });
 }
 
-FixtureBase::FixtureBase(std::vector<std::shared_ptr<UsbBackend>> b) : backends(std::move(b))
+FixtureBase::FixtureBase(std::vector<std::shared_ptr<UsbBackend>> b)
+    : backends(std::move(b))
 {
     platform.documents = QDir(dir.path()).filePath(QStringLiteral("Documents"));
     platform.temp = QDir(dir.path()).filePath(QStringLiteral("tmp"));

@@ -79,8 +79,7 @@ public:
     // Runs until `done` holds; false when it still does not after `limitMs`.
     bool runUntil(const std::function<bool()> &done, int limitMs = 60000);
     // Runs until the operation has ended.
-    template <typename T>
-    bool finish(QCoro::Task<T> &task, int limitMs = 60000)
+    template <typename T> bool finish(QCoro::Task<T> &task, int limitMs = 60000)
     {
         return runUntil([&task] { return task.isReady(); }, limitMs);
     }
@@ -98,8 +97,8 @@ public:
 class CoreFixture : public FixtureBase
 {
 public:
-    explicit CoreFixture(std::vector<std::shared_ptr<UsbBackend>> backends = {},
-                         const EditorCore::Options &options = testOptions());
+    explicit CoreFixture(
+        std::vector<std::shared_ptr<UsbBackend>> backends = {}, const EditorCore::Options &options = testOptions());
     ~CoreFixture() override;
 
     EditorCore &core() override { return *m_core; }

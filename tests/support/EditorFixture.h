@@ -14,8 +14,8 @@ class QWidget;
 class EditorFixture : public FixtureBase
 {
 public:
-    explicit EditorFixture(std::vector<std::shared_ptr<UsbBackend>> backends = {},
-                           const EditorCore::Options &options = testOptions());
+    explicit EditorFixture(
+        std::vector<std::shared_ptr<UsbBackend>> backends = {}, const EditorCore::Options &options = testOptions());
     ~EditorFixture() override;
 
     EditorCore &core() override { return app->core(); }
@@ -25,8 +25,7 @@ public:
     RecordedLog &log() { return *m_log; }
 
     // A control of the main window by its object name.
-    template <typename T>
-    T *control(const char *name) const
+    template <typename T> T *control(const char *name) const
     {
         return app->mainWindow() ? app->mainWindow()->findChild<T *>(QString::fromLatin1(name)) : nullptr;
     }

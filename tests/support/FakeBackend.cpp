@@ -98,7 +98,7 @@ QByteArray FakeDevice::written() const
 std::shared_ptr<FakeDevice> FakeBackend::add(const QByteArray &serial, const QByteArray &description)
 {
     auto device = std::make_shared<FakeDevice>();
-    entries.append({{serial, description}, device});
+    entries.append({ { serial, description }, device });
     return device;
 }
 
@@ -116,7 +116,8 @@ namespace {
 class SharedDevice : public UsbDevice
 {
 public:
-    explicit SharedDevice(std::shared_ptr<FakeDevice> d) : m_d(std::move(d))
+    explicit SharedDevice(std::shared_ptr<FakeDevice> d)
+        : m_d(std::move(d))
     {
         connect(m_d.get(), &UsbDevice::readyRead, this, &UsbDevice::readyRead);
         connect(m_d.get(), &UsbDevice::lost, this, &UsbDevice::lost);
@@ -125,7 +126,10 @@ public:
     FtStatus read(char *d, quint32 w, quint32 &g) override { return m_d->read(d, w, g); }
     FtStatus write(const char *s, quint32 c, quint32 &w) override { return m_d->write(s, c, w); }
     FtStatus setBaudRate(quint32 b) override { return m_d->setBaudRate(b); }
-    FtStatus setDataCharacteristics(quint8 w, quint8 s, quint8 p) override { return m_d->setDataCharacteristics(w, s, p); }
+    FtStatus setDataCharacteristics(quint8 w, quint8 s, quint8 p) override
+    {
+        return m_d->setDataCharacteristics(w, s, p);
+    }
     FtStatus purge(quint32 m) override { return m_d->purge(m); }
     FtStatus close() override { return m_d->close(); }
 

@@ -11,8 +11,7 @@
 // The editor with the simulated pedal as its bridge: the pedal set up as the
 // test asks, the program started, and Scan and Link on request. `Fixture` is
 // CoreFixture (no windows) or EditorFixture.
-template <typename Fixture>
-class PedalRig
+template <typename Fixture> class PedalRig
 {
 public:
     // What the pedal holds before the editor starts; a negative number leaves
@@ -25,7 +24,7 @@ public:
     };
 
     explicit PedalRig(const Pedal &pedal, const EditorCore::Options &options = Fixture::testOptions())
-        : fixture(std::vector<std::shared_ptr<UsbBackend>>{}, options)
+        : fixture(std::vector<std::shared_ptr<UsbBackend>> {}, options)
         , sim(std::make_shared<SimulatedBackend>(fixture.clock))
     {
         if (pedal.storedEffect >= 0)
@@ -35,7 +34,10 @@ public:
         core().transport().addBackend(sim);
         fixture.start();
     }
-    PedalRig() : PedalRig(Pedal()) {}
+    PedalRig()
+        : PedalRig(Pedal())
+    {
+    }
 
     EditorCore &core() { return fixture.core(); }
 

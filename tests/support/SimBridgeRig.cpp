@@ -3,7 +3,8 @@
 #include <QTest>
 
 SimBridgeRig::SimBridgeRig(SimulatedPedal::ImageProvider provider, quint8 parity, quint8 latencyMs, int askWait)
-    : backend(clock, std::move(provider)), askWaitMs(askWait)
+    : backend(clock, std::move(provider))
+    , askWaitMs(askWait)
 {
     FtStatus status = FT_OTHER_ERROR;
     dev = backend.open(SimulatedBackend::SerialNumber, status);

@@ -29,8 +29,8 @@ QString RecordingDialogs::openFile(const QString &title, const QString &, const 
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 
-QString RecordingDialogs::saveFile(const QString &title, const QString &, const QString &folder,
-                                   const QString &suggestedName, const QString &)
+QString RecordingDialogs::saveFile(
+    const QString &title, const QString &, const QString &folder, const QString &suggestedName, const QString &)
 {
     fileDialogTitles.append(title);
     fileDialogFolders.append(folder);

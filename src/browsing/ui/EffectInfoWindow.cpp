@@ -14,11 +14,13 @@ const QMargins PageMargins(8, 8, 8, 5);
 }
 
 EffectInfoWindow::EffectInfoWindow(RunState &state, const QString &websiteBase, QWidget *parent)
-    : QWidget(parent), m_state(state), m_websiteBase(websiteBase)
+    : QWidget(parent)
+    , m_state(state)
+    , m_websiteBase(websiteBase)
 {
     setObjectName(QStringLiteral("tformFXInfo"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(612, 640);
     m_localPage = new QTextBrowser(this);
     m_localPage->setObjectName(QStringLiteral("localPage"));
@@ -61,7 +63,7 @@ void EffectInfoWindow::showLocalPage(const QString &reason)
 {
     m_localPage->setHtml(
         tr("<h2>%1</h2><p>The description of this effect cannot be shown: %2.</p><p>It is on the "
-                       "maker's web site at<br>%3</p>")
+           "maker's web site at<br>%3</p>")
             .arg(m_shownEffect.toHtmlEscaped(), reason.toHtmlEscaped(), m_lastAddress.toHtmlEscaped()));
     if (m_page)
         m_page->widget()->hide();

@@ -36,11 +36,11 @@ QStringList candidates()
 {
     const QString named = qEnvironmentVariable("STRELLX_WEBVIEW_MODULE");
     if (!named.isEmpty())
-        return {named};
+        return { named };
     const QDir here(QCoreApplication::applicationDirPath());
     const QString file = QStringLiteral("strellx-webview.so");
-    return {here.filePath(QStringLiteral(STRELLX_WEBVIEW_INSTALL_RELDIR "/") + file),
-            here.filePath(QStringLiteral("plugins/") + file), here.filePath(QStringLiteral("../plugins/") + file)};
+    return { here.filePath(QStringLiteral(STRELLX_WEBVIEW_INSTALL_RELDIR "/") + file),
+        here.filePath(QStringLiteral("plugins/") + file), here.filePath(QStringLiteral("../plugins/") + file) };
 }
 
 WebPage *create(QWidget *parent, QString *reason)

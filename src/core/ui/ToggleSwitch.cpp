@@ -3,7 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent)
+ToggleSwitch::ToggleSwitch(QWidget *parent)
+    : QAbstractButton(parent)
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);

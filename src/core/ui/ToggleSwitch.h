@@ -17,19 +17,35 @@ class ToggleSwitch : public QAbstractButton
     Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor)
 public:
     explicit ToggleSwitch(QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {48, 22}; }
+    QSize sizeHint() const override { return { 48, 22 }; }
 
     bool isOn() const { return isChecked(); }
     void setOn(bool on) { setChecked(on); }
 
     QBrush onBrush() const { return m_onBrush; }
-    void setOnBrush(const QBrush &brush) { m_onBrush = brush; update(); }
+    void setOnBrush(const QBrush &brush)
+    {
+        m_onBrush = brush;
+        update();
+    }
     QColor offColor() const { return m_offColor; }
-    void setOffColor(const QColor &color) { m_offColor = color; update(); }
+    void setOffColor(const QColor &color)
+    {
+        m_offColor = color;
+        update();
+    }
     QColor knobColor() const { return m_knobColor; }
-    void setKnobColor(const QColor &color) { m_knobColor = color; update(); }
+    void setKnobColor(const QColor &color)
+    {
+        m_knobColor = color;
+        update();
+    }
     QColor borderColor() const { return m_borderColor; }
-    void setBorderColor(const QColor &color) { m_borderColor = color; update(); }
+    void setBorderColor(const QColor &color)
+    {
+        m_borderColor = color;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

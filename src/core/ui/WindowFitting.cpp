@@ -15,7 +15,7 @@ QMargins frameMargins(const QWidget *w)
     const QRect frame = w->frameGeometry();
     const QRect client = w->geometry();
     return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                    frame.bottom() - client.bottom());
+        frame.bottom() - client.bottom());
 }
 
 // A window not shown yet has no frame; the one it will get is most likely

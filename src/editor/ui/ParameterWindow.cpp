@@ -34,8 +34,7 @@ QString knobPercent(int position)
     return QStringLiteral("%1%").arg(qRound(position * 100.0 / 1023.0));
 }
 
-template <typename W>
-void setQuietly(W *widget, const std::function<void(W *)> &change)
+template <typename W> void setQuietly(W *widget, const std::function<void(W *)> &change)
 {
     if (!widget)
         return;
@@ -47,16 +46,18 @@ void setQuietly(W *widget, const std::function<void(W *)> &change)
 
 const QString ParameterWindow::UnstoredMark = QStringLiteral(" *");
 
-ParameterWindow::ParameterWindow(ParameterModel &model, QWidget *parent) : QWidget(parent), m_model(model)
+ParameterWindow::ParameterWindow(ParameterModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
 {
     setObjectName(QStringLiteral("TformFXParameters"));
     setWindowTitle(tr("FX Parameters"));
     // A fixed-size tool of the main window: title, system menu and minimize,
     // no resizing; whoever shows it places it.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     QFont f;
-    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    f.setFamilies({ QStringLiteral("Arial"), QStringLiteral("Liberation Sans") });
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(12);
     setFont(f);
@@ -87,7 +88,7 @@ ParameterWindow::ParameterWindow(ParameterModel &model, QWidget *parent) : QWidg
 
 QSize ParameterWindow::designSize() const
 {
-    return {Width, m_model.windowHeight()};
+    return { Width, m_model.windowHeight() };
 }
 
 QSize ParameterWindow::scrollingSize() const
@@ -164,8 +165,8 @@ void ParameterWindow::build()
     // Assignment selectors and reverse boxes, in parameter order.
     for (Row &row : m_rows) {
         const int i = row.parameter->index();
-        row.assign = selector(ParameterModel::AssignmentItems, rowTop(i), QStringLiteral("boxAssign%1").arg(i),
-                              assignHint);
+        row.assign
+            = selector(ParameterModel::AssignmentItems, rowTop(i), QStringLiteral("boxAssign%1").arg(i), assignHint);
         connect(row.assign, &QComboBox::currentIndexChanged, this, [this, i](int p) { m_model.setAssignment(i, p); });
     }
 
@@ -219,13 +220,13 @@ void ParameterWindow::build()
     // edit it.
     const int spare = n + m_model.numReadbacks() + 2;
     m_assignHeader = label(tr("Assign"), 300, rowTop(spare), 70, "lblAssignHeader",
-                           tr("Which pedal control moves each parameter (sent with Assign on the main window)"));
+        tr("Which pedal control moves each parameter (sent with Assign on the main window)"));
     m_assignHeader->setAlignment(Qt::AlignCenter);
     m_reverseHeader = label(tr("Rev."), 370, rowTop(spare), 40, "lblReverseHeader",
-                            tr("Reverse: the assigned pedal control moves the parameter the other way round"));
+        tr("Reverse: the assigned pedal control moves the parameter the other way round"));
     m_reverseHeader->setAlignment(Qt::AlignCenter);
-    m_previewHint = label(tr("Upload this effect to edit it on the pedal"), 10, rowTop(spare + 1), 400,
-                          "lblPreviewHint", {});
+    m_previewHint
+        = label(tr("Upload this effect to edit it on the pedal"), 10, rowTop(spare + 1), 400, "lblPreviewHint", {});
 
     for (const Row &row : std::as_const(m_rows))
         showRow(row);
@@ -401,9 +402,9 @@ void ParameterWindow::showFooter()
         w->setCurrentIndex(m_model.presetPosition());
         w->setEnabled(m_model.isPresetEnabled());
     });
-    for (QWidget *w : {static_cast<QWidget *>(m_bypassLabel), static_cast<QWidget *>(m_presetLabel),
-                       static_cast<QWidget *>(m_separator), static_cast<QWidget *>(m_assignHeader),
-                       static_cast<QWidget *>(m_reverseHeader), static_cast<QWidget *>(m_previewHint)})
+    for (QWidget *w : { static_cast<QWidget *>(m_bypassLabel), static_cast<QWidget *>(m_presetLabel),
+             static_cast<QWidget *>(m_separator), static_cast<QWidget *>(m_assignHeader),
+             static_cast<QWidget *>(m_reverseHeader), static_cast<QWidget *>(m_previewHint) })
         if (w)
             w->setEnabled(labels);
 }

@@ -47,8 +47,14 @@ public:
     QLabel *valueLabel(int i) const { return rowAt(i).value; }
     QComboBox *assignSelector(int i) const { return rowAt(i).assign; }
     QCheckBox *reverseBox(int i) const { return rowAt(i).reverse; }
-    QLabel *readbackLabel(int r) const { return r >= 0 && r < m_readbackRows.size() ? m_readbackRows[r].name : nullptr; }
-    QComboBox *ledSelector(int r) const { return r >= 0 && r < m_readbackRows.size() ? m_readbackRows[r].led : nullptr; }
+    QLabel *readbackLabel(int r) const
+    {
+        return r >= 0 && r < m_readbackRows.size() ? m_readbackRows[r].name : nullptr;
+    }
+    QComboBox *ledSelector(int r) const
+    {
+        return r >= 0 && r < m_readbackRows.size() ? m_readbackRows[r].led : nullptr;
+    }
     QLabel *bypassLabel() const { return m_bypassLabel; }
     QComboBox *bypassSelector() const { return m_bypass; }
     QLabel *presetLabel() const { return m_presetLabel; }

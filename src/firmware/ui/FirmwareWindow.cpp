@@ -10,7 +10,9 @@
 #include <QPushButton>
 
 FirmwareWindow::FirmwareWindow(FirmwareFlasher &flasher, PedalSession &session, QWidget *parent)
-    : QWidget(parent), m_flasher(flasher), m_session(session)
+    : QWidget(parent)
+    , m_flasher(flasher)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("TformFirmwareUpgrade"));
     setWindowTitle(tr("Firmware Upgrade"));
@@ -38,12 +40,12 @@ FirmwareWindow::FirmwareWindow(FirmwareFlasher &flasher, PedalSession &session, 
     m_pedalFirmware->setObjectName(QStringLiteral("lblPedalFirmware"));
     m_pedalFirmware->setGeometry(10, 122, 140, 18);
     connect(&m_session.state(), &RunState::firmwareVersionChanged, this,
-            [this] { m_pedalFirmware->setText(m_flasher.pedalFirmwareText()); });
+        [this] { m_pedalFirmware->setText(m_flasher.pedalFirmwareText()); });
 
     connect(m_images, &QComboBox::currentTextChanged, &m_flasher, &FirmwareFlasher::selectFirmware);
     connect(m_upgrade, &QPushButton::clicked, this, [this] { m_flasher.upgrade(); });
     connect(&m_flasher, &FirmwareFlasher::progress, this,
-            [this](FirmwareFlasher::Phase phase, int value, int maximum) { showProgress(int(phase), value, maximum); });
+        [this](FirmwareFlasher::Phase phase, int value, int maximum) { showProgress(int(phase), value, maximum); });
     connect(&m_flasher, &FirmwareFlasher::runningChanged, this, &FirmwareWindow::showUsable);
     connect(&m_session, &PedalSession::busyChanged, this, &FirmwareWindow::showUsable);
     connect(&m_flasher, &FirmwareFlasher::finished, this, [this](bool ok) {
@@ -96,5 +98,5 @@ void FirmwareWindow::resetProgressBar()
     m_pedalFirmware->setObjectName(QStringLiteral("lblPedalFirmware"));
     m_pedalFirmware->setGeometry(10, 122, 140, 18);
     connect(&m_session.state(), &RunState::firmwareVersionChanged, this,
-            [this] { m_pedalFirmware->setText(m_flasher.pedalFirmwareText()); });
+        [this] { m_pedalFirmware->setText(m_flasher.pedalFirmwareText()); });
 }

@@ -11,7 +11,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-DebugConsole::DebugConsole(EditorCore &core, QWidget *parent) : QWidget(parent), m_core(core)
+DebugConsole::DebugConsole(EditorCore &core, QWidget *parent)
+    : QWidget(parent)
+    , m_core(core)
 {
     setObjectName(QStringLiteral("TformPrint"));
     setWindowTitle(tr("Debug Console"));
@@ -35,7 +37,7 @@ DebugConsole::DebugConsole(EditorCore &core, QWidget *parent) : QWidget(parent),
     m_addressLabel->setObjectName(QStringLiteral("Label1"));
     m_address = new QComboBox(this);
     m_address->setObjectName(QStringLiteral("cmbI2Caddr"));
-    m_address->addItems({QStringLiteral("50"), QStringLiteral("51")});
+    m_address->addItems({ QStringLiteral("50"), QStringLiteral("51") });
     m_address->setCurrentIndex(-1);
     m_address->setMinimumContentsLength(2);
     m_address->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -48,11 +50,11 @@ DebugConsole::DebugConsole(EditorCore &core, QWidget *parent) : QWidget(parent),
 
     // Two rows of controls sized to their text, the log below them.
     auto *logRow = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *>{m_clear, m_scrollTop, m_scroll, m_saveLog})
+    for (QWidget *w : std::initializer_list<QWidget *> { m_clear, m_scrollTop, m_scroll, m_saveLog })
         logRow->addWidget(w);
     logRow->addStretch();
     auto *eepromRow = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *>{m_eraseEeprom, m_readEeprom, m_addressLabel, m_address})
+    for (QWidget *w : std::initializer_list<QWidget *> { m_eraseEeprom, m_readEeprom, m_addressLabel, m_address })
         eepromRow->addWidget(w);
     eepromRow->addStretch();
     auto *layout = new QVBoxLayout(this);
@@ -97,7 +99,7 @@ void DebugConsole::addLine(const QString &text, bool scroll)
     // The scroll rule is taken per line, as it stands when the line comes: a
     // line printed while "scroll" is checked takes the view to the end; an
     // appended one never moves it.
-    m_pending.push_back({text, scroll && m_scrollToEnd});
+    m_pending.push_back({ text, scroll && m_scrollToEnd });
     // More than the view keeps would only be scrolled out again.
     while (m_pending.size() > size_t(MaxLines))
         m_pending.pop_front();

@@ -33,7 +33,7 @@ bool DesktopPlatform::runElevated(const QString &program, const QStringList &arg
     // cannot break or extend the command. On Linux pkexec asks for the rights.
     const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
     if (!pkexec.isEmpty())
-        return QProcess::startDetached(pkexec, QStringList{program} + arguments);
+        return QProcess::startDetached(pkexec, QStringList { program } + arguments);
     return false;
 }
 

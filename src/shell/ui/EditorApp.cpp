@@ -4,8 +4,8 @@
 #include "MainWindow.h"
 #include "Mnemonics.h"
 #include "backup/ui/RestoreBackupWindow.h"
-#include "core/ui/WindowFitting.h"
 #include "browsing/ui/EffectInfoWindow.h"
+#include "core/ui/WindowFitting.h"
 #include "editor/ui/EditActions.h"
 #include "editor/ui/ParameterWindow.h"
 #include "firmware/ui/FirmwareWindow.h"
@@ -13,15 +13,15 @@
 #include "updates/ui/NewVersionDialog.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QEvent>
 #include <QTimer>
 
 #include <functional>
 
 EditorApp::EditorApp(Clock &clock, UserDialogs &dialogs, Platform &platform,
-                     const std::vector<std::shared_ptr<UsbBackend>> &backends, const EditorCore::Options &options)
+    const std::vector<std::shared_ptr<UsbBackend>> &backends, const EditorCore::Options &options)
     : m_core(std::make_unique<EditorCore>(clock, dialogs, platform, backends, options))
     , m_looks(m_core->folder(), m_core->log(), dialogs)
 {
@@ -73,7 +73,9 @@ namespace {
 class FirstPaint : public QObject
 {
 public:
-    FirstPaint(QWidget *window, std::function<void()> then) : QObject(window), m_then(std::move(then))
+    FirstPaint(QWidget *window, std::function<void()> then)
+        : QObject(window)
+        , m_then(std::move(then))
     {
         window->installEventFilter(this);
     }
@@ -114,7 +116,7 @@ void EditorApp::connectWindows()
         m_console->show();
     });
     QObject::connect(main, &MainWindow::effectInfoRequested, m_effectInfo.get(),
-                     [this] { m_effectInfo->showDescription(m_parameters->frameGeometry()); });
+        [this] { m_effectInfo->showDescription(m_parameters->frameGeometry()); });
     // An open information window follows every accepted effect click.
     QObject::connect(&core.browser(), &EffectBrowser::effectChosen, m_effectInfo.get(), [this] {
         if (m_effectInfo->isVisible())
@@ -133,14 +135,14 @@ void EditorApp::connectWindows()
     // The firmware upgrade window, below the main window with left edges
     // aligned, or where it is.
     QObject::connect(&core.bootloaderEntry(), &BootloaderEntry::firmwareWindowWanted, m_firmware.get(),
-                     [this](bool belowMainWindow) {
-                         const QRect frame = m_main->frameGeometry();
-                         WindowFitting::place(m_firmware.get(),
-                                              belowMainWindow ? QPoint(frame.left(), frame.top() + frame.height())
-                                                              : m_firmware->frameGeometry().topLeft(),
-                                              QSize(160, 144));
-                         m_firmware->show();
-                     });
+        [this](bool belowMainWindow) {
+            const QRect frame = m_main->frameGeometry();
+            WindowFitting::place(m_firmware.get(),
+                belowMainWindow ? QPoint(frame.left(), frame.top() + frame.height())
+                                : m_firmware->frameGeometry().topLeft(),
+                QSize(160, 144));
+            m_firmware->show();
+        });
     QObject::connect(&core.versionCheck(), &VersionCheck::newVersionWindowWanted, m_newVersion.get(), [this] {
         WindowFitting::keepInside(m_newVersion.get(), QSize(282, 151));
         m_newVersion->show();
@@ -160,7 +162,7 @@ void EditorApp::connectWindows()
     m_editActions->addShortcutsTo(m_parameters.get());
     // The caption's mark follows the pedal's unstored changes.
     QObject::connect(&core.sound(), &StoredSound::changed, m_parameters.get(),
-                     [this] { m_parameters->setUnstoredMark(m_core->sound().showsUnstoredMark()); });
+        [this] { m_parameters->setUnstoredMark(m_core->sound().showsUnstoredMark()); });
     QObject::connect(main, &MainWindow::restoreBackupRequested, main, [this] {
         RestoreBackupWindow *window = restoreBackupWindow();
         window->show();

@@ -28,8 +28,8 @@ class EditorApp
 {
 public:
     EditorApp(Clock &clock, UserDialogs &dialogs, Platform &platform,
-              const std::vector<std::shared_ptr<UsbBackend>> &backends,
-              const EditorCore::Options &options = EditorCore::Options());
+        const std::vector<std::shared_ptr<UsbBackend>> &backends,
+        const EditorCore::Options &options = EditorCore::Options());
     ~EditorApp();
 
     // Starts the core, creates the windows and shows the main window. The

@@ -11,7 +11,9 @@
 #include <QFile>
 
 Looks::Looks(SettingsFolder &folder, DiagnosticLog &log, UserDialogs &dialogs)
-    : m_folder(folder), m_log(log), m_dialogs(dialogs)
+    : m_folder(folder)
+    , m_log(log)
+    , m_dialogs(dialogs)
 {
 }
 

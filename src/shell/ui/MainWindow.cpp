@@ -2,8 +2,8 @@
 
 #include "Looks.h"
 #include "Mnemonics.h"
-#include "core/ui/ToggleSwitch.h"
 #include "core/Platform.h"
+#include "core/ui/ToggleSwitch.h"
 #include "shell/EditorCore.h"
 
 #include <QAction>
@@ -18,11 +18,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
 #include <QMimeData>
-#include <QUrl>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QUrl>
 
 namespace {
 
@@ -31,14 +31,13 @@ QFont controlFont()
     // Arial 11, or its metric twin where Arial is not installed (the size is
     // in device-independent pixels, as the design gives it).
     QFont f;
-    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    f.setFamilies({ QStringLiteral("Arial"), QStringLiteral("Liberation Sans") });
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(12);
     return f;
 }
 
-template <typename W>
-W *place(W *w, int x, int y, int width, int height)
+template <typename W> W *place(W *w, int x, int y, int width, int height)
 {
     w->setGeometry(x, y, width, height);
     return w;
@@ -65,12 +64,15 @@ bool startsExchange(EditorActions::Action action)
 
 } // namespace
 
-MainWindow::MainWindow(EditorCore &core, Looks &looks, QWidget *parent) : QWidget(parent), m_core(core), m_looks(looks)
+MainWindow::MainWindow(EditorCore &core, Looks &looks, QWidget *parent)
+    : QWidget(parent)
+    , m_core(core)
+    , m_looks(looks)
 {
     setObjectName(QStringLiteral("TformMain"));
     setWindowTitle(tr("Strell X Editor"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(400, 392);
     setAcceptDrops(true);
     buildControls();
@@ -119,7 +121,7 @@ void MainWindow::buildControls()
     m_bankGroup->setObjectName(QStringLiteral("lblBankNum"));
     m_bankGroup->setFlat(true);
     m_bankGroup->setFont(font);
-    const QStringList bankNames{tr("Bank I"), tr("Bank II"), tr("Bank III")};
+    const QStringList bankNames { tr("Bank I"), tr("Bank II"), tr("Bank III") };
     for (int b = 0; b < 3; ++b) {
         m_banks[size_t(b)] = place(new QRadioButton(bankNames.at(b), m_bankGroup), 0, 16 + 22 * b, 100, 20);
         m_banks[size_t(b)]->setObjectName(QStringLiteral("rdbtnBank%1").arg(b + 1));
@@ -231,7 +233,7 @@ void MainWindow::buildMenus()
     m_checkAtStart = item(info, "menuCheckAtStart", tr("Check for New Version at Start"));
     m_checkAtStart->setCheckable(true);
     // Lines whose text the program writes, not commands.
-    for (QAction *line : {m_editorVersion, m_firmwareVersionItem, m_newVersion, m_serialNumbers})
+    for (QAction *line : { m_editorVersion, m_firmwareVersionItem, m_newVersion, m_serialNumbers })
         line->setProperty(Mnemonics::SkipProperty, true);
 
     // The standard keys, shown on their items; they work wherever the focus
@@ -301,23 +303,24 @@ void MainWindow::bindControllers()
         m_upgradeMode->setChecked(m_core.bootloaderEntry().isModeChecked());
         m_core.bootloaderEntry().toggleUpgradeMode();
     });
-    connect(m_startFirmwareUpgrade, &QAction::triggered, this, [&core] { core.bootloaderEntry().showFirmwareWindow(); });
+    connect(
+        m_startFirmwareUpgrade, &QAction::triggered, this, [&core] { core.bootloaderEntry().showFirmwareWindow(); });
     connect(m_eraseSettings, &QAction::triggered, this, [&core] { core.settings().eraseSettings(); });
     connect(m_support, &QAction::triggered, this, [&core] { core.versionCheck().openSupport(); });
     connect(m_updateNow, &QAction::triggered, this, [&core] { core.versionCheck().launchUpdate(); });
     connect(m_showUpdateMessage, &QAction::triggered, this,
-            [&core](bool checked) { core.versionCheck().setShowUpdateMessageAtNextStart(checked); });
+        [&core](bool checked) { core.versionCheck().setShowUpdateMessageAtNextStart(checked); });
     connect(m_checkNow, &QAction::triggered, this, [&core] { core.versionCheck().check(); });
     connect(m_checkAtStart, &QAction::triggered, this,
-            [&core](bool checked) { core.versionCheck().setChecksAtStart(checked); });
+        [&core](bool checked) { core.versionCheck().setChecksAtStart(checked); });
     connect(m_firmwareUpgradeMode, &QCheckBox::toggled, this,
-            [&core](bool checked) { core.bootloaderEntry().setModeFromCheckBox(checked); });
+        [&core](bool checked) { core.bootloaderEntry().setModeFromCheckBox(checked); });
 
     // --- lists, Live and the banks
     connect(m_categories, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { m_core.browser().clickCategory(m_categories->row(item)); });
+        [this](QListWidgetItem *item) { m_core.browser().clickCategory(m_categories->row(item)); });
     connect(m_effects, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { m_core.browser().clickEffect(m_effects->row(item)); });
+        [this](QListWidgetItem *item) { m_core.browser().clickEffect(m_effects->row(item)); });
     // The selection moved by the list itself (Home, End, Page Up...).
     connect(m_effects, &QListWidget::currentRowChanged, this, [this](int row) { m_core.browser().setCurrentRow(row); });
     connect(m_live, &QAbstractButton::toggled, this, [&core](bool on) { core.settings().setLive(on); });
@@ -330,8 +333,7 @@ void MainWindow::bindControllers()
 
     // --- what the controllers hold
     connect(&actions, &EditorActions::enabledChanged, this, [this](EditorActions::Action a) { showEnabled(a); });
-    connect(&actions, &EditorActions::startFirmwareUpgradeVisibleChanged, m_startFirmwareUpgrade,
-            &QAction::setVisible);
+    connect(&actions, &EditorActions::startFirmwareUpgradeVisibleChanged, m_startFirmwareUpgrade, &QAction::setVisible);
     connect(&actions, &EditorActions::focusRequested, this, [this](EditorActions::Action a) {
         if (a == EditorActions::Request)
             m_request->setFocus();
@@ -400,8 +402,7 @@ void MainWindow::bindControllers()
 
 void MainWindow::showEnabled(EditorActions::Action action)
 {
-    const bool enabled
-        = m_core.actions().isEnabled(action) && !(startsExchange(action) && m_core.session().isBusy());
+    const bool enabled = m_core.actions().isEnabled(action) && !(startsExchange(action) && m_core.session().isBusy());
     switch (action) {
     case EditorActions::Upload:
         m_upload->setEnabled(enabled);

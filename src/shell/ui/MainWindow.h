@@ -86,7 +86,7 @@ private:
     QPushButton *m_assign = nullptr;
     QPushButton *m_storeSettings = nullptr;
     QGroupBox *m_bankGroup = nullptr;
-    std::array<QRadioButton *, 3> m_banks{};
+    std::array<QRadioButton *, 3> m_banks {};
     QGroupBox *m_liveGroup = nullptr;
     ToggleSwitch *m_live = nullptr;
     QGroupBox *m_bypassGroup = nullptr;
@@ -127,5 +127,5 @@ private:
     QAction *m_checkNow = nullptr;
     QAction *m_checkAtStart = nullptr;
     QAction *m_showUpdateMessage = nullptr;
-    std::array<QAction *, 17> m_midiChannels{};
+    std::array<QAction *, 17> m_midiChannels {};
 };

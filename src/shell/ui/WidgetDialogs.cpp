@@ -9,14 +9,14 @@
 void WidgetDialogs::information(const QString &text)
 {
     QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+        QApplication::activeWindow());
     box.exec();
 }
 
 UserDialogs::Answer WidgetDialogs::confirm(const QString &text)
 {
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
-                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+        QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     box.setEscapeButton(QMessageBox::NoButton);
     const int r = box.exec();
     if (r == QMessageBox::Yes)
@@ -29,7 +29,7 @@ UserDialogs::Answer WidgetDialogs::confirm(const QString &text)
 int WidgetDialogs::choose(const QString &text, const QStringList &buttons, int defaultButton)
 {
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+        QApplication::activeWindow());
     QList<QAbstractButton *> added;
     for (int i = 0; i < buttons.size(); ++i) {
         // The roles only place the buttons (and let Escape find the last
@@ -54,7 +54,7 @@ QString WidgetDialogs::openFile(const QString &title, const QString &filter, con
 }
 
 QString WidgetDialogs::saveFile(const QString &title, const QString &filter, const QString &folder,
-                                const QString &suggestedName, const QString &defaultSuffix)
+    const QString &suggestedName, const QString &defaultSuffix)
 {
     QFileDialog dialog(QApplication::activeWindow(), title, folder, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -10,6 +10,6 @@ public:
     Answer confirm(const QString &text) override;
     int choose(const QString &text, const QStringList &buttons, int defaultButton) override;
     QString openFile(const QString &title, const QString &filter, const QString &folder) override;
-    QString saveFile(const QString &title, const QString &filter, const QString &folder,
-                     const QString &suggestedName, const QString &defaultSuffix) override;
+    QString saveFile(const QString &title, const QString &filter, const QString &folder, const QString &suggestedName,
+        const QString &defaultSuffix) override;
 };

@@ -6,12 +6,14 @@
 #include <QLabel>
 #include <QPushButton>
 
-NewVersionDialog::NewVersionDialog(VersionCheck &check, QWidget *parent) : QWidget(parent), m_check(check)
+NewVersionDialog::NewVersionDialog(VersionCheck &check, QWidget *parent)
+    : QWidget(parent)
+    , m_check(check)
 {
     setObjectName(QStringLiteral("TformNewVersionMsg"));
     setWindowTitle(tr("New Version"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(282, 151);
     // The headline is wider than the window in most fonts, so it may wrap.
     m_headline = new QLabel(this);
